@@ -19,6 +19,7 @@
 #include "media/devices/TCursDev.h"
 #include "media/resources/TMetaFnt.h"
 #include "media/resources/TMetaImg.h"
+#include "media/sound/TSndDev.h"
 #include "platform/Kernel.h"
 #include "ui/THintForm.h"
 
@@ -42,6 +43,19 @@ const char* PhraseText(const DialogPhrase& phrase) {
 
 void Cursor(bool visible) {
     TCursDev::Global().SetVisible(visible);
+}
+
+// Without a sound output (none on the machine, or it fails to open) a speech
+// would never end: the line is then read, not heard.
+bool SpeechCanBeHeard() {
+    const TSndDev* device = Services().sound;
+    return device && device->CanBeHeard();
+}
+
+// How long a line without speech stays: 50 ms a character, at least 1.5 s.
+float ReadingTime(const char* text) {
+    const int32_t length = text ? int32_t(std::strlen(text)) : 0;
+    return float(std::max(1500, 50 * length));
 }
 } // namespace
 
@@ -293,14 +307,14 @@ void DialogView::PlayStatement(DialogPhrase* phrase) {
     if (speechOn_ && !phrase->speechName.empty()) {
         const std::string path = SpeechPath(*phrase);
         TFile file(path.c_str());
-        if (file.Exists()) {
+        if (file.Exists() && SpeechCanBeHeard()) {
             wave_.SetPath(path.c_str());
             sound_.SetWave(&wave_);
             sound_.SetVolume(uint32_t(std::max<int32_t>(0, Game().SoundVolume())));
             sound_.Play(0);
         } else {
             sound_.SetWave(nullptr);
-            show = 1; // the text stands in for the missing speech
+            show = 1; // the text stands in for the speech missing or unheard
         }
     }
     TRoom* room = Room();
@@ -310,12 +324,11 @@ void DialogView::PlayStatement(DialogPhrase* phrase) {
             actor->SetTalkState(1);
         }
     const char* text = PhraseText(*phrase);
+    lineText_ = text ? text : "";
     if (show == 1 && text && text[0]) speech_.Say(text, speaker, &sound_);
     speaker_ = speaker;
-    const int32_t length = text ? int32_t(std::strlen(text)) : 0;
     // While the speech plays the timer polls it every 100 ms until it ends.
-    const float wait =
-        sound_.GetWave() && sound_.IsPlaying() ? 100.0f : float(std::max(1500, 50 * length));
+    const float wait = sound_.GetWave() && sound_.IsPlaying() ? 100.0f : ReadingTime(text);
     timer_.SetInterval(wait);
     Speaking(true);
     FollowPhrase(*phrase);
@@ -351,6 +364,14 @@ int DialogView::OnTimer(TObject*, TEvent*) {
     // A late tick may fire the timer again after it was stopped.
     if (!dialog_ || !speaking_) return 1;
     if (sound_.GetWave() && sound_.IsPlaying()) {
+        if (!SpeechCanBeHeard()) {
+            // The output went away while the line played: read it instead.
+            sound_.Release();
+            sound_.SetWave(nullptr);
+            if (!lineText_.empty()) speech_.Say(lineText_.c_str(), speaker_, &sound_);
+            timer_.SetInterval(ReadingTime(lineText_.c_str()));
+            return 1;
+        }
         timer_.SetInterval(100.0f);
         return 1;
     }

@@ -96,6 +96,8 @@ private:
     DialogDef* recording_ = nullptr;
     int32_t choiceCount_ = 0;
     int32_t speaker_ = -1;
+    // The line being spoken, read instead should its speech go unheard.
+    std::string lineText_;
     int32_t endAction_ = -1;
     bool speaking_ = false;
     std::string dialogName_;

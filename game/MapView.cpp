@@ -20,6 +20,7 @@ constexpr int32_t kReserved = 10;
 MapView::MapView() {
     entries_.reserve(kReserved);
     Statics().map = this;
+    SetStyle(GetStyle() | stHoldsHover); // over the room: its hints stay below
 }
 
 MapView::~MapView() {

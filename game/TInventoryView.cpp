@@ -37,6 +37,8 @@ void PlacePicture(TImage& image, TMetaImg* album, int32_t entry, Place place) {
 
 TInventoryView::TInventoryView() {
     Statics().inventory = this;
+    // Open over the room: the room's elements under it give no hints.
+    SetStyle(GetStyle() | stHoldsHover);
 }
 
 TInventoryView::~TInventoryView() {

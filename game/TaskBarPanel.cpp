@@ -14,6 +14,7 @@ void TaskBarPanel::Build(int32_t x, const char* backgroundKey, const Place& firs
     SetVisible(false);
     SetRect(x, kTop, kWidth, kHeight);
     SetTransparent(0);
+    SetStyle(GetStyle() | stHoldsHover); // over the room: its hints stay below
     background_.SetRect(0, 0, kWidth, kHeight);
     background_.SetSource(NamedPicture(backgroundKey));
     background_.SetTransparent(1);

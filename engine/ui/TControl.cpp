@@ -288,7 +288,10 @@ bool TControl::MouseMove(TEvent* event) {
         event->extra = modalOwner;
         return true;
     }
-    if (style_ & stTrackHover) TrackHover(event);
+    if (style_ & stTrackHover)
+        TrackHover(event);
+    else if (style_ & stHoldsHover)
+        HoldHover(event);
     if (!event->data[mwSynthetic] && !event->extra) {
         const bool pressed = presses_[0] > 0 || presses_[1] > 0 || presses_[2] > 0;
         if (pressed || ((style_ & stReportMoves) && inside_)) {
@@ -319,6 +322,13 @@ void TControl::TrackHover(TEvent* event) {
     hint.type = evHint;
     ShowHint(&hint);
     Dispatch(this, &hint);
+}
+
+void TControl::HoldHover(TEvent* event) {
+    if (event->data[mwHoverClaim] || event->extra || !HitTest(event->record.x, event->record.y))
+        return;
+    event->data[mwHoverClaim] = 1;
+    TCursDev::Global().SetCursorRes(cursor_.Get(), 0);
 }
 
 bool TControl::Key(TEvent* event) {

@@ -23,6 +23,9 @@ public:
         stReportMoves = 8,
         stFocusable = 16,
         stDefault = 32,
+        // A window over others: where it lies the hover is its own, so what
+        // lies under it gives no hint, though it gives none itself.
+        stHoldsHover = 64,
         stTakesPresses = stCountPresses | stHandleClicks | stTrackHover,
     };
     // Data words of mouse events.
@@ -138,6 +141,8 @@ private:
     void ButtonUpHook(int32_t button, TEvent* event);
     bool MouseMove(TEvent* event);
     void TrackHover(TEvent* event);
+    // A window over others takes the hover where nothing in it did.
+    void HoldHover(TEvent* event);
     bool Key(TEvent* event);
     bool Command(TEvent* event);
     bool FocusRequest(TEvent* event);

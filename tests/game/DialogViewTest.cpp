@@ -14,6 +14,8 @@
 #include "foundation/TKeys.h"
 #include "media/devices/TCursDev.h"
 #include "media/resources/TMetaFnt.h"
+#include "media/sound/TSndDev.h"
+#include "platform/Sound.h"
 
 namespace gametest {
 namespace {
@@ -301,6 +303,61 @@ TEST_F(Dialogs, SpeechHoldsThePhraseAndAMissingOneShowsTheText) {
     SpeechPanel& panel = View().Speech();
     EXPECT_EQ(panel.GetX(), (800 - 640) / 2);
     EXPECT_EQ(panel.GetY(), 600 - 100);
+    Stop();
+}
+
+// Without a sound output a spoken line is read, not waited for: its text
+// shows for its reading time ("spoken": the 1.5 s minimum). Once the output
+// opens, speech holds the line again, and a lost focus still holds it.
+class UnheardSpeech : public Dialogs {
+protected:
+    void TearDown() override {
+        platform::SetSoundFailure(platform::SoundCall::WaveOutOpen, 0);
+        platform::SetSoundDeviceCount(1);
+        Dialogs::TearDown();
+    }
+    TSndDev& BeginWithSpeech() {
+        fixture.sound = true;
+        fixture.speeches = {{"SPOKEN", tools::PcmWav16(1, 11025, std::vector<int16_t>(3 * 11025))}};
+        Begin();
+        Statics().dialogText = 0;
+        EXPECT_TRUE(Services().sound && Services().sound->IsStarted());
+        return *Services().sound;
+    }
+    static void ExpectTheLineRead() {
+        ASSERT_TRUE(Run("Dialog.Do('one')"));
+        EXPECT_TRUE(View().Speech().IsVisible()) << "the text stands in for the speech";
+        Ms(1400);
+        EXPECT_TRUE(View().Running());
+        Ms(200);
+        EXPECT_FALSE(View().Running()) << "ended after its reading time";
+    }
+};
+
+TEST_F(UnheardSpeech, NoDeviceOnTheMachine) {
+    platform::SetSoundDeviceCount(0);
+    BeginWithSpeech();
+    ExpectTheLineRead();
+    Stop();
+}
+
+TEST_F(UnheardSpeech, AnOutputThatFailsToOpenThenComesBack) {
+    platform::SetSoundFailure(platform::SoundCall::WaveOutOpen, 1);
+    TSndDev& device = BeginWithSpeech();
+    ExpectTheLineRead();
+    platform::SetSoundFailure(platform::SoundCall::WaveOutOpen, 0);
+    device.SetFocusState(2);
+    ASSERT_TRUE(device.IsOutputOpen());
+    ASSERT_TRUE(Run("Dialog.Do('faceless')")); // 'one' was said
+    ASSERT_TRUE(View().Running());
+    EXPECT_FALSE(View().Speech().IsVisible()) << "heard again";
+    Ms(1000);
+    device.SetFocusState(1);
+    Ms(4000);
+    EXPECT_TRUE(View().Running()) << "an unfocused game holds its speech";
+    device.SetFocusState(2);
+    Ms(2500);
+    EXPECT_FALSE(View().Running());
     Stop();
 }
 

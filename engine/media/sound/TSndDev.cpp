@@ -5,6 +5,7 @@
 #include "media/devices/TDispDev.h"
 #include "media/devices/TDispHooks.h"
 #include "media/sound/SoundSystem.h"
+#include "media/sound/TMixer.h"
 
 namespace {
 
@@ -97,6 +98,7 @@ void TSndDev::Detach() {
     started_ = false;
     outputOpen_ = false;
     outputAsked_ = false;
+    openFailed_ = false;
 }
 
 uint32_t TSndDev::SetEnabled(bool on) {
@@ -118,6 +120,11 @@ bool TSndDev::IsReady() const {
     return started_ && SoundSystemIsReady();
 }
 
+bool TSndDev::CanBeHeard() const {
+    const TMixer* mixer = started_ ? SoundSystemMixer() : nullptr;
+    return mixer && mixer->GetOutputKind() != 0 && !openFailed_;
+}
+
 uint32_t TSndDev::Update() {
     if (!IsDirty()) return flags_;
     flags_ &= ~kDirty;
@@ -136,6 +143,7 @@ bool TSndDev::OpenOutput() {
     if (outputOpen_ || !started_) return true;
     const int code = SoundOpenOutput();
     outputAsked_ = true;
+    openFailed_ = code != 0 && code != 4;
     if (code == 0) {
         outputOpen_ = true;
         return true;

@@ -35,6 +35,11 @@ public:
     bool IsStarted() const { return started_; }
     bool IsOutputOpen() const { return outputOpen_; }
     bool IsFocusLost() const { return focusLost_; }
+    // Whether what plays can be heard, now or once the focus comes back: the
+    // system runs with an output, and its last open did not fail. A sound
+    // started while this is false never advances (the mixer only moves on
+    // the output's clock), so whoever waits for its end must not.
+    bool CanBeHeard() const;
     TTimer& Timer() { return timer_; }
 
 private:
@@ -49,5 +54,7 @@ private:
     // An open that answered a code may still play: DirectSound without a
     // format it names opens with its default one.
     bool outputAsked_ = false;
+    // The last open answered a failure (not the default-format code 4).
+    bool openFailed_ = false;
     TTimer timer_;
 };

@@ -36,8 +36,24 @@ TEST_F(SndDevTest, NoOutputFlagsIsSilentWithoutError) {
     dev.SetEnabled(true);
     EXPECT_FALSE(dev.IsStarted());
     EXPECT_FALSE(dev.IsReady());
+    EXPECT_FALSE(dev.CanBeHeard());
     EXPECT_FALSE(TError::ErrorsPending());
     dev.Detach();
+}
+
+// A machine without a device: the system starts, but nothing it plays is
+// heard or ever ends.
+TEST_F(SndDevTest, NoDeviceStartsWithNothingToHearOn) {
+    platform::SetSoundDeviceCount(0);
+    for (uint32_t flags : {1u, 2u}) {
+        TSndDev dev;
+        dev.SetOutputFlags(flags);
+        ASSERT_EQ(dev.Attach(nullptr), 1);
+        dev.SetEnabled(true);
+        EXPECT_TRUE(dev.IsStarted());
+        EXPECT_FALSE(dev.CanBeHeard()) << flags;
+        dev.Detach();
+    }
 }
 
 TEST_F(SndDevTest, FocusLossHoldsTheVoicesAndRegainPlaysOn) {
@@ -50,8 +66,10 @@ TEST_F(SndDevTest, FocusLossHoldsTheVoicesAndRegainPlaysOn) {
     int v = -1;
     const int64_t played = PlayALoopingVoice(m, &v);
     EXPECT_GT(played, 0);
+    EXPECT_TRUE(dev.CanBeHeard());
     dev.SetFocusState(1);
     EXPECT_FALSE(dev.IsOutputOpen());
+    EXPECT_TRUE(dev.CanBeHeard()) << "held, to be heard once the focus is back";
     // Unfocused, the device plays nothing: the recording stands still.
     const size_t recorded = platform::GetSoundRecording().bytes.size();
     EXPECT_GT(recorded, 0u);
@@ -86,8 +104,10 @@ TEST_F(SndDevTest, FocusLossStopsAnOutputThatOpenedOnItsDefaultFormat) {
     int v = -1;
     const int64_t played = PlayALoopingVoice(m, &v);
     EXPECT_GT(played, 0);
+    EXPECT_TRUE(dev.CanBeHeard()) << "the default format plays";
     dev.SetFocusState(1);
     EXPECT_FALSE(m->Output()->IsOpen());
+    EXPECT_TRUE(dev.CanBeHeard());
     platform::ClockAdvance(1000);
     EXPECT_EQ(m->GetPlayed(v), played);
     dev.SetFocusState(2); // opened again, on the default format again
@@ -194,9 +214,11 @@ TEST_F(SoundDeviceCheckTest, AFailedOpenIsTriedAgainOnTheNextUpdate) {
     TError::CommitPending();
     ASSERT_NE(NewestError(), nullptr);
     EXPECT_STREQ(NewestError()->message.c_str(), "cannot open sound device");
+    EXPECT_FALSE(dev.CanBeHeard());
     platform::SetSoundFailure(platform::SoundCall::WaveOutOpen, 0);
     dev.SetFocusState(2);
     EXPECT_TRUE(dev.IsOutputOpen());
+    EXPECT_TRUE(dev.CanBeHeard());
     dev.Detach();
 }
 

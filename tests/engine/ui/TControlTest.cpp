@@ -89,6 +89,45 @@ TEST_F(Control, OneHoverWinnerInFrontAndChildBeforeParent) {
     back.Detach();
 }
 
+// A window over others that gives no hint itself still keeps the hover from
+// what lies under it (an element of the room under the open inventory); its
+// own children hover as before.
+TEST_F(Control, AWindowThatHoldsTheHoverHidesWhatLiesUnderIt) {
+    Probe back, window, child;
+    back.SetStyle(TControl::stTrackHover);
+    window.SetStyle(TControl::stDefault | TControl::stHoldsHover);
+    child.SetStyle(TControl::stTrackHover);
+    back.SetRect(0, 0, 200, 200);
+    window.SetRect(100, 100, 200, 200);
+    child.SetRect(10, 10, 20, 20); // (110, 110) to (130, 130) on the screen
+    back.Show(&root);
+    window.Show(&root);
+    child.Show(&window);
+    Frame();
+    struct Step {
+        int x, y;
+        bool back, child;
+    };
+    const Step steps[] = {
+        {50, 50, true, false},    {150, 150, false, false}, {120, 120, false, true},
+        {150, 150, false, false}, {50, 50, true, false},    {199, 199, false, false},
+    };
+    for (const Step& s : steps) {
+        MoveTo(s.x, s.y);
+        EXPECT_EQ(back.IsInside(), s.back) << s.x;
+        EXPECT_EQ(child.IsInside(), s.child) << s.x;
+        EXPECT_FALSE(window.IsInside()) << "it gives no hint of its own";
+    }
+    EXPECT_EQ(back.heard[evMouseEnter], 2);
+    EXPECT_EQ(back.heard[evMouseLeave], 2);
+    window.SetVisible(false);
+    MoveTo(150, 150);
+    EXPECT_TRUE(back.IsInside()) << "a hidden window holds nothing";
+    child.Detach();
+    window.Detach();
+    back.Detach();
+}
+
 TEST_F(Control, AReleaseOutsideReachesTheHookButNotTheHandlers) {
     Probe p;
     p.SetStyle(TControl::stCountPresses | TControl::stHandleClicks);
