@@ -10,6 +10,7 @@
 #include "foundation/TFile.h"
 #include "foundation/TFileCtl.h"
 #include "foundation/TSectTxt.h"
+#include "ui/TGraphic.h"
 
 #include <string>
 
@@ -27,6 +28,17 @@ std::string NextIndexName() {
     const std::string path = value.c_str() ? value.c_str() : "";
     const size_t cut = path.find_last_of("\\/:");
     return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+// Every graphic under `parent` draws itself again. A named picture finds its
+// file anew when it is next drawn, so the task bar's buttons, an open page
+// and the like show the new language's pictures, not the copies they drew.
+void RedrawTree(TComp& parent) {
+    parent.WalkChildren(true, [](TComp* child) {
+        if (auto* graphic = dynamic_cast<TGraphic*>(child)) graphic->Invalidate(true);
+        RedrawTree(*child);
+        return false;
+    });
 }
 } // namespace
 
@@ -67,5 +79,6 @@ bool Language::Switch(int32_t index) {
             for (int32_t i = 0; i < map->EntryCount(); ++i)
                 if (TMapEntry* entry = map->GetEntry(i)) entry->LoadHint();
     }
+    RedrawTree(app);
     return true;
 }

@@ -12,6 +12,7 @@
 #include "foundation/TError.h"
 #include "media/devices/TCursDev.h"
 #include "media/devices/TDispDev.h"
+#include "ui/THintForm.h"
 
 #include <cstdio>
 #include <cstring>
@@ -68,6 +69,8 @@ void TRoom::FadeRoom(int32_t direction) {
         InputLocked() = 1;
         for (int32_t i = 0; i < elements_.Count(); ++i)
             elements_[i]->StopAnimation();
+        // A hint left up would stay bright over the darkening room.
+        if (THintForm* hint = THintForm::Current()) hint->Hide();
         TFadeForm form;
         form.SetUp();
         cursor.SetVisible(false);

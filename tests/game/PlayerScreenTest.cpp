@@ -13,6 +13,7 @@
 
 #include "media/devices/TDispDev.h"
 #include "ui/TEngine.h"
+#include "ui/THintForm.h"
 
 #include <algorithm>
 #include <tuple>
@@ -186,6 +187,24 @@ TEST_F(PlayerScreen, PointerShapesAndTheHeldItemFollowThePointer) {
     EXPECT_EQ(world.HeldRecord(), nullptr);
     frame = Grab();
     EXPECT_FALSE(item(Pixel(frame, floorX + 15, floorY + 15)));
+    Stop();
+}
+
+// A hint left up while the room fades out goes: it would stay bright over
+// the darkened room.
+TEST_F(PlayerScreen, AFadeOutTakesTheHintAway) {
+    fixture.mainScript = tools::FullMainScript();
+    StartWithCursors();
+    const auto [playerX, playerY] = Middle("Actor00");
+    MoveTo(playerX, playerY);
+    RunTicks(40);
+    THintForm* hint = THintForm::Current();
+    ASSERT_NE(hint, nullptr);
+    ASSERT_TRUE(hint->IsVisible()) << "the player's hint is up";
+    ASSERT_TRUE(Run("Engine.FadeRoom(0)"));
+    EXPECT_FALSE(hint->IsVisible());
+    RunTicks(40);
+    EXPECT_FALSE(hint->IsVisible()) << "the locked room shows no hint again";
     Stop();
 }
 

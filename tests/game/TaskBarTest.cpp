@@ -171,6 +171,52 @@ TEST_F(TaskBarTest, TheInventoryFollowsTheLanguage) {
     Stop();
 }
 
+// The buttons' pictures are named resources: after the switch the live
+// panel shows the new language's picture, not the one it drew before.
+TEST_F(TaskBarTest, TheButtonsShowTheNewLanguagesPictures) {
+    WriteGame();
+    WriteSecondLanguage();
+    {
+        const std::vector<unsigned char> bytes =
+            testsupport::TempDir::Read(dir.File("resource_de.ini"));
+        std::string second(bytes.begin(), bytes.end());
+        const std::string from =
+            "picGameBtnRepeatDialgo1a=int\\all\\pictures\\screens\\picGameBtnRepeatDialgo1a.alb";
+        const size_t at = second.find(from);
+        ASSERT_NE(at, std::string::npos);
+        second.replace(at, from.size(), "picGameBtnRepeatDialgo1a=menu\\icon.bmp");
+        dir.Write("resource_de.ini", second);
+    }
+    StartWritten();
+    MoveTo(400, 300);
+    TRectArea screen;
+    World().GetScreenRect(screen);
+    // The repeat button's top-left pixel: red in the first language, the
+    // second's picture is yellow.
+    const auto button = [&] {
+        MoveTo(700, 595);
+        RunTicks(5);
+        EXPECT_TRUE(World().RightPanel().IsVisible());
+        const platform::Frame frame = platform::PresentedFrame(TDispDev::Global().GetWindow());
+        const size_t at =
+            size_t(screen.top + 549) * size_t(frame.width) + size_t(screen.left + 700);
+        return at < frame.pixels.size() ? frame.pixels[at] : 0u;
+    };
+    const auto red = [](uint32_t p) { return (p >> 16 & 0xFF) > 200 && (p >> 8 & 0xFF) < 60; };
+    const auto yellow = [](uint32_t p) { return (p >> 16 & 0xFF) > 200 && (p >> 8 & 0xFF) > 200; };
+    const uint32_t before = button();
+    EXPECT_TRUE(red(before)) << std::hex << before;
+    Click(World().RightPanel().Button(1));
+    ASSERT_EQ(Statics().language.Index(), 1);
+    const uint32_t after = button();
+    EXPECT_TRUE(yellow(after)) << std::hex << after;
+    Click(World().RightPanel().Button(1));
+    ASSERT_EQ(Statics().language.Index(), 0);
+    const uint32_t back = button();
+    EXPECT_TRUE(red(back)) << std::hex << back;
+    Stop();
+}
+
 TEST_F(TaskBarTest, ARefusedSwitchLeavesTheButton) {
     // The other index is not there: the switch is refused (and reported).
     WriteGame();

@@ -203,6 +203,42 @@ void TCursDev::SetVisible(bool on) {
 void TCursDev::SetPos(int32_t x, int32_t y) {
     Locked l(&lock_);
     pos_ = TPoint(x, y);
+    const bool over = OverBorder();
+    if (over == overBorder_) return;
+    // Crossing the frame's edge hands the pointer to the window system or
+    // back: the next update chooses the window's cursor again.
+    overBorder_ = over;
+    flags_ |= kUpdate | kRedraw;
+}
+
+// The part of the drawing context the game's frame covers: all of it, unless
+// the frame sits centred in a bigger window (a maximised pop-up). The thread
+// draws straight into the window and keeps to the whole of it.
+TRectArea TCursDev::FrameArea(const TBlitSurface& surface) const {
+    const TRectArea all{0, 0, surface.width, surface.height};
+    TDispDev* display = TDispDev::Active();
+    if ((multiThreaded_ & 1) || !display || !display->IsOpen() ||
+        !(display->GetFlags() & TDispDev::fWindowed))
+        return all;
+    const TRectArea& view = display->ViewRect();
+    const TRectArea frame{std::max(view.left, 0), std::max(view.top, 0),
+                          std::min(view.right, all.right), std::min(view.bottom, all.bottom)};
+    return frame.left < frame.right && frame.top < frame.bottom ? frame : all;
+}
+
+// Nobody paints the border around a centred frame, so our cursor cannot be
+// drawn (or taken away) there; the window system's arrow shows the pointer.
+bool TCursDev::OverBorder() const {
+    TDispDev* display = TDispDev::Active();
+    const GdlDeviceContext* dc = display ? display->GetDrawContext() : nullptr;
+    if (!dc || !dc->surface) return false;
+    const TBlitSurface surface = SurfaceOf(dc);
+    const TRectArea frame = FrameArea(surface);
+    const bool inWindow =
+        pos_.x >= 0 && pos_.y >= 0 && pos_.x < surface.width && pos_.y < surface.height;
+    const bool inFrame = pos_.x >= frame.left && pos_.y >= frame.top && pos_.x < frame.right &&
+                         pos_.y < frame.bottom;
+    return inWindow && !inFrame;
 }
 
 TPoint TCursDev::GetPos() {
@@ -383,7 +419,9 @@ HCURSOR TCursDev::SetWinCursor() {
     bool ready = IsVisible() && (devFlags_ & dOpened) && loaded;
     HCURSOR cursor = nullptr;
     if (!(multiThreaded_ & 1)) {
-        if (ready)
+        if (IsVisible() && framed && OverBorder())
+            cursor = LoadCursorA(nullptr, IDC_ARROW);
+        else if (ready)
             cursor = loaded->GetHandle();
         else if (IsVisible() && framed)
             cursor = LoadCursorA(nullptr, IDC_ARROW);
@@ -471,10 +509,18 @@ void TCursDev::Draw() {
     if (!(devFlags_ & dOpened) || !IsVisible() || !shape_.present || (devFlags_ & dLibImage) || !dc)
         return;
     devFlags_ &= ~dDrawn;
-    TBlitSurface target = SurfaceOf(dc);
+    if (OverBorder()) return; // the window system's arrow shows it there
+    // Kept inside the frame: what falls on the border would stay there.
+    const TBlitSurface whole = SurfaceOf(dc);
+    const TRectArea frame = FrameArea(whole);
+    const TBlitSurface target{whole.base + size_t(frame.top) * size_t(whole.bytesPerRow) +
+                                  size_t(frame.left) * size_t(BytesPerPixel(whole.depth)),
+                              whole.bytesPerRow, frame.right - frame.left, frame.bottom - frame.top,
+                              whole.depth};
     TBlitSurface image = CursorImage();
     const bool keyed = !shape_.picture || keep_ != 0;
-    ConvertBlit(target, image, image.width, image.height, rect_.left, rect_.top, keyed);
+    ConvertBlit(target, image, image.width, image.height, rect_.left - frame.left,
+                rect_.top - frame.top, keyed);
     devFlags_ = (devFlags_ | dDrawn) & ~dOldReported;
     flags_ &= ~kRedraw;
 }

@@ -138,6 +138,10 @@ private:
     // The display's hooks lead to this device while it is open.
     void Hook(bool on);
     void LoadCursor();
+    // The pointer lies in the window but off the game's frame, on the border
+    // a centred frame leaves in a bigger window (lock held).
+    bool OverBorder() const;
+    TRectArea FrameArea(const TBlitSurface& surface) const;
 
     TRef<TComp> receiver_;
     TRef<TMetaCur> effective_;
@@ -160,6 +164,7 @@ private:
     int32_t saveX_ = 0, saveY_ = 0, saveW_ = 0, saveH_ = 0, saveDepth_ = 0;
     bool saved_ = false;
     bool suspended_ = false;
+    bool overBorder_ = false;
     uint8_t expanded_[32 * 32 * 3];
     uint8_t* indexed_ = nullptr; // a picture of palette indexes as 24 bits
     int64_t indexedBytes_ = 0;

@@ -234,6 +234,64 @@ TEST_F(CursorTest, WindowsCursorByFlags) {
     }
 }
 
+// A frame centred in a bigger window (a maximised pop-up) leaves a border
+// that nobody paints: there the window system's arrow shows the pointer and
+// ours is not drawn; over the frame ours is drawn and the system's hidden.
+TEST_F(CursorTest, OverTheBorderOfACentredFrameTheSystemArrowShows) {
+    ASSERT_TRUE(OpenDisplay());
+    TDispDev& display = TDispDev::Global();
+    display.SetPaintFlags(4);
+    HWND window = display.GetWindow();
+    RECT outer{0, 0, 128, 96};
+    AdjustWindowRect(&outer, static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE)), FALSE);
+    SetWindowPos(window, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
+                 SWP_NOMOVE | SWP_NOZORDER);
+    TRectArea view;
+    display.GetScreenRect(&view);
+    ASSERT_EQ(view.left, 32);
+    ASSERT_EQ(view.top, 24);
+    GdlDeviceContext* dc = display.GetDrawContext();
+    ASSERT_NE(dc, nullptr);
+    ASSERT_EQ(dc->mode.maxX + 1, 128);
+    ASSERT_EQ(dc->mode.bitsPerPixel, 24);
+    auto pixel = [&](int x, int y) {
+        const uint8_t* p = static_cast<const uint8_t*>(dc->surface) +
+                           size_t(y) * dc->mode.bytesPerLine + size_t(x) * 3;
+        return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+    };
+    TMetaCur cur;
+    cur.SetPath(picture.c_str());
+    TCursDev device;
+    ASSERT_EQ(device.Open(nullptr), 1);
+    device.SetCursorRes(&cur, 0);
+    const HCURSOR arrow = LoadCursorA(nullptr, IDC_ARROW);
+    const struct {
+        int32_t x, y;
+        bool border;
+    } cases[] = {{40, 30, false}, {5, 5, true},   {100, 80, true},
+                 {94, 70, false}, {31, 50, true}, {50, 24, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+        ClearDrawing(dc);
+        device.SetPos(c.x, c.y);
+        device.Move();
+        device.Draw();
+        EXPECT_EQ(device.SetWinCursor(), c.border ? arrow : nullptr);
+        EXPECT_EQ(GetCursor(), c.border ? arrow : nullptr);
+        EXPECT_EQ(pixel(c.x + 1, c.y + 1), c.border ? 0u : kRed);
+    }
+    // At the frame's corner the cursor is cut at its edge: nothing of it
+    // lands on the border, where no repaint would take it away.
+    ClearDrawing(dc);
+    device.SetPos(94, 70);
+    device.Move();
+    device.Draw();
+    EXPECT_EQ(pixel(95, 71), kRed);
+    EXPECT_EQ(pixel(96, 71), 0u);
+    EXPECT_EQ(pixel(95, 72), 0u);
+    device.Close();
+}
+
 // The keep setting (on by default) makes a picture cursor's key colour show
 // the frame under it; off, the key colour is drawn like any other.
 TEST_F(CursorTest, PresentedFrameShowsTheCursorAtPositionMinusHotSpot) {
