@@ -165,7 +165,7 @@ void TRoom::SortElements(uint8_t) {
         TError::Raise(9, nullptr, nullptr, kSource, __LINE__);
         return;
     }
-    GrowArray<float> depths;
+    GrowArray<float>& depths = depths_;
     if (!depths.Resize(n)) {
         TError::Raise(9, nullptr, nullptr, kSource, __LINE__);
         return;

@@ -152,6 +152,7 @@ private:
     OwningArray<TRoomSound, DeleteDeferred<TRoomSound>> playing_;
     OwningArray<TRoomSound, DeleteDeferred<TRoomSound>> stopped_;
     GrowArray<TRoomElement*> sorted_; // scratch of SortElements, kept between calls
+    GrowArray<float> depths_;         // likewise
     GrowArray<Point3D> actorPositions_;
     int32_t backgroundFrame_ = 0;
     int32_t playerActor_ = -1;

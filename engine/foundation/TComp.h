@@ -79,9 +79,8 @@ public:
     }
 
     // Moves on whenever a child list anywhere changes (an attach, a removal,
-    // a new order) and whenever NoteTreeChange is called (a graphic's
-    // visible rectangle changed): what a cache built from child lists
-    // compares to know it still holds.
+    // a new order) and whenever NoteTreeChange is called: what a cache built
+    // from child lists compares to know it still holds.
     static uint64_t TreeGeneration();
     static void NoteTreeChange();
 

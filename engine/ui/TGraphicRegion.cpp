@@ -57,8 +57,8 @@ void TGraphic::RegionToChildren(TEvent* event, bool fromFront, bool skipToOrigin
 void TGraphic::IndexedRegionToChildren(TEvent* event, bool fromFront, bool skipToOrigin) {
     if (!regionIndex_) regionIndex_ = std::make_unique<TRegionIndex>();
     TRegionIndex& index = *regionIndex_;
-    if (!index.Fresh()) index.Build(*this);
-    const uint64_t generation = TComp::TreeGeneration();
+    index.Update(*this);
+    const uint64_t generation = TRegionIndex::Generation();
     ChildWalk walk(*this);
     TListNode* resume = nullptr; // the walk goes on after this node
     int32_t from = -1;           // only places past this one, in walk order
@@ -70,12 +70,13 @@ void TGraphic::IndexedRegionToChildren(TEvent* event, bool fromFront, bool skipT
         resume = index.NodeAt(from);
         SetRegionOrigin(event, nullptr);
     }
-    std::vector<int32_t> places;
+    TRegionIndex::Scratch scratch(index);
+    std::vector<int32_t>& places = scratch.List();
     index.Select(GetRegionRect(event), places);
     if (!fromFront) std::reverse(places.begin(), places.end());
     for (const int32_t place : places) {
         if (from >= 0 && (fromFront ? place <= from : place >= from)) continue;
-        if (TComp::TreeGeneration() != generation) {
+        if (TRegionIndex::Generation() != generation) {
             for (TListNode* n = resume ? (fromFront ? resume->next : resume->prev)
                                        : (fromFront ? walk.Head() : walk.Tail());
                  n; n = fromFront ? n->next : n->prev)

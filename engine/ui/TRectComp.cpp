@@ -1,6 +1,7 @@
 #include "ui/TRectComp.h"
 
 #include "foundation/Saturate.h"
+#include "ui/TRegionIndex.h"
 
 namespace {
 
@@ -207,7 +208,7 @@ void TRectComp::SetVisibleRect(const TRectArea& rect) {
         return;
     visible_ = rect;
     // The region walks' indexes of child lists keep each child's visible rectangle.
-    NoteTreeChange();
+    TRegionIndex::NoteVisibleChange();
 }
 
 TRectArea& TRectComp::GetScreenRect(TRectArea& rect) const {

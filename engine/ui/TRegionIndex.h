@@ -3,7 +3,9 @@
 // rectangle misses the walk's rectangle does nothing in any of them, so a walk need
 // only visit those that meet it, and every child that is no graphic. The
 // index keeps the children in list order with their visible rectangles on a
-// grid, and is built again once the tree has changed (TComp::TreeGeneration).
+// grid. It is built again once a child list has changed (TComp::TreeGeneration);
+// when only visible rectangles moved (Generation), as each frame's layout
+// does, it reads them again and rebuilds the grid alone.
 #pragma once
 
 #include "foundation/TComp.h"
@@ -13,11 +15,18 @@
 #include <unordered_map>
 #include <vector>
 
+class TGraphic;
+
 class TRegionIndex {
 public:
-    // True when built from the tree as it stands.
-    bool Fresh() const { return built_ && generation_ == TComp::TreeGeneration(); }
-    void Build(TComp& parent);
+    // Moves on with every change of a component's visible rectangle.
+    static void NoteVisibleChange();
+    // Both counters in one value: changes whenever either does.
+    static uint64_t Generation();
+
+    // Makes it hold the tree as it stands: built again, or the rectangles
+    // read again.
+    void Update(TComp& parent);
     // The place of a child in the list (0 at the head), or -1.
     int32_t PositionOf(const TComp* child) const;
     TListNode* NodeAt(int32_t position) const { return entries_[size_t(position)].node; }
@@ -25,24 +34,47 @@ public:
     // the graphics whose visible rectangle meets it and the other children.
     void Select(const TRectArea& rect, std::vector<int32_t>& out);
 
+    // A scratch list for a walk's places, reused from walk to walk; a walk
+    // inside a walk of the same parent gets a list of its own.
+    class Scratch {
+    public:
+        explicit Scratch(TRegionIndex& index);
+        ~Scratch();
+        Scratch(const Scratch&) = delete;
+        Scratch& operator=(const Scratch&) = delete;
+        std::vector<int32_t>& List() { return *list_; }
+
+    private:
+        TRegionIndex& index_;
+        std::vector<int32_t> own_;
+        std::vector<int32_t>* list_;
+    };
+
 private:
     struct Entry {
         TListNode* node;
+        TGraphic* graphic; // null for a child that is no graphic
         TRectArea visible; // empty for a graphic that shows nothing
-        bool graphic;
     };
+    static uint64_t VisibleGeneration();
+    void Build(TComp& parent);
+    void ReadVisible();
     void BuildGrid();
 
     bool built_ = false;
-    uint64_t generation_ = 0;
+    uint64_t treeGeneration_ = 0;
+    uint64_t visibleGeneration_ = 0;
     std::vector<Entry> entries_;
     std::vector<int32_t> others_; // places of the children that are no graphics
+    int32_t graphics_ = 0;        // entries that are graphics with something visible
     std::unordered_map<const TComp*, int32_t> places_;
     // The grid over the visible rectangles' bounds: cell c holds the places
     // in cells_[start_[c]] up to cells_[start_[c + 1]].
     TRectArea bounds_{0, 0, 0, 0};
     int32_t cellWidth_ = 1, cellHeight_ = 1, columns_ = 0, rows_ = 0;
-    std::vector<int32_t> start_, cells_;
+    std::vector<int32_t> start_, cells_, fill_;
     std::vector<uint32_t> seen_; // the last query that took each place
     uint32_t query_ = 0;
+    std::vector<int32_t> scratch_;
+    bool scratchTaken_ = false;
 };

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cinttypes>
 #include <cstdio>
 #include <iterator>
@@ -226,7 +227,7 @@ bool ReplayDriver::Start() {
     if (!platform::ClockIsVirtual() || timer_) return false;
     start_ = platform::ClockNow();
     boxesSeen_ = platform::MessageBoxLog().size();
-    soundSeen_ = platform::GetSoundRecording().bytes.size();
+    platform::GetSoundRecordingSince(SIZE_MAX, &soundSeen_);
     timer_ = timeSetEvent(kPeriodMs, 0, &ReplayDriver::OnTimer, reinterpret_cast<DWORD_PTR>(this),
                           TIME_PERIODIC);
     return timer_ != 0;
@@ -295,10 +296,8 @@ void ReplayDriver::TakeCheckpoint(const ReplayStep& step) {
     platform::Frame frame = platform::PresentedFrame(target_.window);
     checkpoint.frame = HashFrame(frame);
     // The sound since the previous checkpoint: a difference shows where it began.
-    const platform::SoundRecording sound = platform::GetSoundRecording();
-    const size_t from = std::min(soundSeen_, sound.bytes.size());
-    checkpoint.sound = HashBytes(sound.bytes.data() + from, sound.bytes.size() - from);
-    soundSeen_ = sound.bytes.size();
+    const std::vector<uint8_t> sound = platform::GetSoundRecordingSince(soundSeen_, &soundSeen_);
+    checkpoint.sound = HashBytes(sound.data(), sound.size());
     if (target_.state) checkpoint.state = target_.state();
     if (keepFrames_) checkpoint.picture = std::move(frame);
     checkpoints_.push_back(std::move(checkpoint));

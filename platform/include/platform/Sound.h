@@ -23,6 +23,10 @@ struct SoundRecording {
 };
 void SetSoundRecording(bool on);
 SoundRecording GetSoundRecording();
+// The bytes played from `from` on (none when there are no more) and in
+// `total` how many were played in all: a reader that follows the recording
+// as it grows copies each byte once instead of all of them each time.
+std::vector<uint8_t> GetSoundRecordingSince(size_t from, size_t* total);
 // A canonical PCM WAVE file of the recording. False when it cannot be written.
 bool WriteSoundRecordingWav(const SoundRecording& recording, const char* path);
 

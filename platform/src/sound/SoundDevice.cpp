@@ -175,6 +175,14 @@ SoundRecording Device::Recording() {
     return recording_;
 }
 
+std::vector<uint8_t> Device::RecordingSince(size_t from, size_t* total) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const std::vector<uint8_t>& bytes = recording_.bytes;
+    if (total) *total = bytes.size();
+    if (from >= bytes.size()) return {};
+    return std::vector<uint8_t>(bytes.begin() + std::ptrdiff_t(from), bytes.end());
+}
+
 void Device::Reset() {
     std::lock_guard<std::mutex> lock(mutex_);
     failures_.fill(0);
@@ -196,6 +204,9 @@ void SetSoundRecording(bool on) {
 }
 SoundRecording GetSoundRecording() {
     return sound::Device::Get().Recording();
+}
+std::vector<uint8_t> GetSoundRecordingSince(size_t from, size_t* total) {
+    return sound::Device::Get().RecordingSince(from, total);
 }
 void SetSoundSink(SoundSinkChoice choice) {
     sound::Device::Get().SetSinkChoice(choice);

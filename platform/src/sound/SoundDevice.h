@@ -74,6 +74,7 @@ public:
     void SetSinkChoice(SoundSinkChoice choice);
     void SetRecording(bool on);
     SoundRecording Recording();
+    std::vector<uint8_t> RecordingSince(size_t from, size_t* total);
     void Reset();
 
 private:

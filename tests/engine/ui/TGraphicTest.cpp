@@ -1024,6 +1024,14 @@ protected:
                     crowd[size_t(i)]->SetColor(TColor(uint8_t(i), 200, 9));
             },
             [&] { crowd[10]->SetPos(300, 200); },
+            // Many move in one frame, one out past the others' bounds: the
+            // index reads every visible rectangle again and grids them anew.
+            [&] {
+                for (int i = 0; i < kCrowd; i += 3)
+                    crowd[size_t(i)]->SetPos(crowd[size_t(i)]->GetX() + 7,
+                                             crowd[size_t(i)]->GetY() + 5);
+                crowd[2]->SetPos(590, 440);
+            },
             [&] { crowd[5]->SetAlpha(200); },
             [&] { crowd[20]->SetVisible(false); },
             [&] {
