@@ -31,6 +31,13 @@ enum class PartId : int {
     VbeafHandles,
     Vga,
     VesaBios,
+    FileSwitches,
+    AviSwitches,
+    AviChoice,
+    DisplayCounts,
+    ScreenSaver,
+    DebugOutput,
+    MessageWaits,
     Clock,
     Count
 };
