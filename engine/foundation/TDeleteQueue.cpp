@@ -60,6 +60,14 @@ bool IsQueuedForDeletion(const TObject* object) {
     return false;
 }
 
+void DeleteWhenSafe(TObject* object) {
+    if (!object) return;
+    if (g_holds > 0 || IsQueuedForDeletion(object))
+        DeleteLater(object);
+    else
+        delete object;
+}
+
 void DrainDeleteLater() {
     Queue& queue = TheQueue();
     // A destructor that drains would free what the outer drain is about to.

@@ -16,6 +16,8 @@
 // drain. Main thread only.
 #pragma once
 
+#include <memory>
+
 class TObject;
 
 // Queues `object` for deletion; an object already queued, or null, is left as
@@ -28,6 +30,18 @@ void DeleteLater(TObject* object);
 void DrainDeleteLater();
 // Whether `object` waits in the queue.
 bool IsQueuedForDeletion(const TObject* object);
+// Deletes `object` at once when no handler is on the stack, else queues it
+// (DeleteLater): the owner of a part that a handler may be running on need
+// not know where it is called from.
+void DeleteWhenSafe(TObject* object);
+
+// The deleter of a part owned by one object whose deletion may be asked for
+// from inside a handler of that part; its owner has already taken it out of
+// use (hidden, detached).
+struct TDeleteWhenSafe {
+    template <class T> void operator()(T* object) const { DeleteWhenSafe(object); }
+};
+template <class T> using TOwnedPart = std::unique_ptr<T, TDeleteWhenSafe>;
 
 // Keeps one queued object from being deleted for a scope (a modal loop
 // running on it); the next drain after the scope takes it.

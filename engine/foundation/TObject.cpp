@@ -12,16 +12,17 @@ void* RuntimeHeap(size_t size) {
     return std::malloc(size);
 }
 
-std::atomic<EngineHeapFn> heapFn{&RuntimeHeap};
-
 } // namespace
 
 void EngineSetHeapForTests(EngineHeapFn heap) {
-    heapFn.store(heap ? heap : &RuntimeHeap);
+    EngineSettings().heap.store(heap);
 }
 
+// Outside any engine (its own services being built or freed) the runtime's.
 void* EngineHeapTry(size_t size) noexcept {
-    return heapFn.load()(size);
+    const TEngineSettings* settings = Services().settings;
+    const EngineHeapFn heap = settings ? settings->heap.load() : nullptr;
+    return (heap ? heap : &RuntimeHeap)(size);
 }
 
 void* EngineAlloc(size_t size) noexcept {

@@ -3,9 +3,21 @@
 #include <cstdio>
 #include <cstdlib>
 
+// Process-wide: the accessors' one way to the engine that runs now; the
+// engine object fills it and hands it back as it goes.
 TServices& Services() {
     static TServices services;
     return services;
+}
+
+TEngineSettings& EngineSettings() {
+    return RequireService(Services().settings, "settings");
+}
+
+const TEngineSettings& EngineSettingsOrDefaults() {
+    static const TEngineSettings kDefaults;
+    const TEngineSettings* settings = Services().settings;
+    return settings ? *settings : kDefaults;
 }
 
 void MissingService(const char* service) {

@@ -10,6 +10,10 @@
 
 #include "foundation/TRef.h"
 
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
 class TCache;
 class TComp;
 class TCursDev;
@@ -18,8 +22,27 @@ class TError;
 class TEventMgr;
 class TFontList;
 class TSndDev;
+class TMixer;
 class TWinForm;
+struct TDispHooks;
 struct TTimerRegistry;
+
+// The engine's own settings and hooks, kept by the engine object for its run
+// and read by its parts: a new engine starts from these values, and nothing
+// of one engine's is seen by the next.
+struct TEngineSettings {
+    // What a graphic with no colour map mode or colour adjustment of its own
+    // takes (the configuration's ColorMapMode and AutoColorAdjust).
+    int32_t colorMapMode = 4;
+    int32_t autoColorAdjust = 1;
+    // Nested error reports of the application under way.
+    int32_t errorDepth = 0;
+    // The sound system's mixer while it runs.
+    TMixer* mixer = nullptr;
+    // Where engine objects take their memory (a test makes it fail); null:
+    // the runtime's heap. Read by any thread that allocates.
+    std::atomic<void* (*)(size_t)> heap{nullptr};
+};
 
 struct TServices {
     TError* error = nullptr;
@@ -38,11 +61,19 @@ struct TServices {
     bool applicationRunning = false;
     // The application's hint window while one is shown.
     TRef<TWinForm> hintWindow;
+    // The engine's settings and the display's hooks, owned by the engine.
+    TEngineSettings* settings = nullptr;
+    TDispHooks* displayHooks = nullptr;
 };
 
 // The slots of the current engine; all empty while none is built. Written
 // only while the engine is built and torn down, when no thread of it runs.
 TServices& Services();
+
+// The running engine's settings (the report above with none).
+TEngineSettings& EngineSettings();
+// The same to read, the defaults while no engine runs.
+const TEngineSettings& EngineSettingsOrDefaults();
 
 // Ends the program with a report that `service` was used with no engine.
 [[noreturn]] void MissingService(const char* service);

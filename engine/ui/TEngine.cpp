@@ -57,12 +57,15 @@ template <class T> void Destroy(std::unique_ptr<T>& owner, T*& slot) {
 } // namespace
 
 TEngine::TEngine(const platform::SessionOptions& platform) : session_(platform) {
+    // The engine's own settings and hooks start from their defaults with it.
     outer_ = g_current;
     outerServices_ = Services();
     g_current = this;
     TServices& s = Services();
     s = TServices{};
-    DisplayHooks() = TDispHooks{};
+    s.settings = &settings_;
+    displayHooks_ = std::make_unique<TDispHooks>();
+    s.displayHooks = displayHooks_.get();
     TDirtyRects::Forget();
     Build(error_, s.error);
     Build(timers_, s.timers);
@@ -78,6 +81,9 @@ TEngine::TEngine(const platform::SessionOptions& platform) : session_(platform) 
 }
 
 TEngine::~TEngine() {
+    // Whatever heap a test gave the engine's objects, its teardown takes the
+    // runtime's.
+    settings_.heap.store(nullptr);
     StopApplication();
     // The application's loop has ended and every service still runs, so
     // objects queued for deletion may still use them as they go.

@@ -69,6 +69,8 @@ private:
     void TearDown();
 
     platform::Session session_;
+    TEngineSettings settings_;
+    std::unique_ptr<TDispHooks> displayHooks_;
     std::unique_ptr<TError> error_;
     std::unique_ptr<TTimerRegistry> timers_;
     std::unique_ptr<TCache> cache_;

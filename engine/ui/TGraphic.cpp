@@ -20,9 +20,6 @@ public:
 
 namespace {
 
-int32_t g_defaultColorMapMode = 4;
-int32_t g_defaultAutoColorAdjust = 1;
-
 bool Empty(const TRectArea& r) {
     return r.right <= r.left || r.bottom <= r.top;
 }
@@ -67,19 +64,19 @@ TComp* TGraphic::GetApplication() {
 }
 
 void TGraphic::SetDefaultColorMapMode(int32_t mode) {
-    g_defaultColorMapMode = mode;
+    EngineSettings().colorMapMode = mode;
 }
 
 int32_t TGraphic::GetDefaultColorMapMode() {
-    return g_defaultColorMapMode;
+    return EngineSettingsOrDefaults().colorMapMode;
 }
 
 void TGraphic::SetDefaultAutoColorAdjust(int32_t adjust) {
-    g_defaultAutoColorAdjust = adjust;
+    EngineSettings().autoColorAdjust = adjust;
 }
 
 int32_t TGraphic::GetDefaultAutoColorAdjust() {
-    return g_defaultAutoColorAdjust;
+    return EngineSettingsOrDefaults().autoColorAdjust;
 }
 
 // --- Event data ----------------------------------------------------------------------
@@ -230,11 +227,11 @@ void TGraphic::SetAutoColorAdjust(int32_t adjust) {
 }
 
 int32_t TGraphic::GetAutoColorAdjust() const {
-    return autoColorAdjust_ ? autoColorAdjust_ : g_defaultAutoColorAdjust;
+    return autoColorAdjust_ ? autoColorAdjust_ : EngineSettingsOrDefaults().autoColorAdjust;
 }
 
 int32_t TGraphic::GetColorMapMode() const {
-    return colorMapMode_ ? colorMapMode_ : g_defaultColorMapMode;
+    return colorMapMode_ ? colorMapMode_ : EngineSettingsOrDefaults().colorMapMode;
 }
 
 void TGraphic::SetDrawMode(int32_t mode) {

@@ -76,7 +76,7 @@ public:
     // Marks every graphic below `parent` that is not opaque for a redraw.
     static void InvalidateSeeThrough(TComp& parent);
 
-    // The process-wide defaults used where a graphic's own value is 0.
+    // The running engine's defaults, used where a graphic's own value is 0.
     static void SetDefaultColorMapMode(int32_t mode);
     static int32_t GetDefaultColorMapMode();
     static void SetDefaultAutoColorAdjust(int32_t adjust);

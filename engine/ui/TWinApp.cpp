@@ -26,8 +26,6 @@
 
 namespace {
 
-int32_t g_errorDepth = 0;
-
 // The engine's application while its main loop runs.
 TWinApp* Running() {
     TServices& s = Services();
@@ -104,7 +102,7 @@ TWinForm* TWinApp::GetHintWindow() {
 }
 
 int32_t TWinApp::ErrorDialogDepth() {
-    return g_errorDepth;
+    return EngineSettingsOrDefaults().errorDepth;
 }
 
 // --- Set-up ----------------------------------------------------------------------------
@@ -230,14 +228,14 @@ bool TWinApp::OnError(const char* text) {
     bool stop = false;
     // A report that arrives while the user answers another one is answered
     // "go on" without a box.
-    if (g_errorDepth == 0) {
-        g_errorDepth = 1;
+    if (EngineSettings().errorDepth == 0) {
+        EngineSettings().errorDepth = 1;
         TSndDev& sound = TSndDev::Global();
         const bool soundOn = (sound.Flags() & kEnabled) != 0;
         sound.SetEnabled(false);
         stop = AskUser(text);
         sound.SetEnabled(soundOn);
-        --g_errorDepth;
+        --EngineSettings().errorDepth;
     }
     TError::Release();
     return stop;

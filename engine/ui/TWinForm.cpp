@@ -1,5 +1,9 @@
 #include "ui/TWinForm.h"
 
+#include "ui/TPanel.h"
+#include "ui/TWinStB.h"
+#include "ui/TWinSysB.h"
+
 #include "drawing/BlitCore.h"
 #include "foundation/Saturate.h"
 #include "foundation/TColor.h"

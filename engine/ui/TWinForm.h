@@ -3,6 +3,7 @@
 // area by the frame, and can be made translucent over what lies behind it.
 #pragma once
 
+#include "foundation/TDeleteQueue.h"
 #include "ui/TFocusCtl.h"
 
 #include <cstdint>
@@ -24,15 +25,15 @@ public:
     // Shows the form under `parent` (null for the application's own form)
     // and builds the bars and strips of its frame style.
     void Open(TControl* parent);
-    // Deletes the bars and strips, then hides and detaches the form. Never
-    // from inside a handler of one of the bars' buttons.
+    // Deletes the bars and strips, then hides and detaches the form. From a
+    // handler of a bar's button the bars go at the next drain (DeleteLater).
     void Close();
 
     // The bars and strips that Open built, or null.
-    TWinSysB* GetWinCaptionBar() const { return winCaption_; }
-    TWinStB* GetWinStatusBar() const { return winStatus_; }
-    TPanel* GetTopStrip() const { return topStrip_; }
-    TPanel* GetBottomStrip() const { return bottomStrip_; }
+    TWinSysB* GetWinCaptionBar() const { return winCaption_.get(); }
+    TWinStB* GetWinStatusBar() const { return winStatus_.get(); }
+    TPanel* GetTopStrip() const { return topStrip_.get(); }
+    TPanel* GetBottomStrip() const { return bottomStrip_.get(); }
 
     // Click handlers of the caption buttons.
     int OnCloseButton(TObject* sender, TEvent* event);
@@ -50,10 +51,12 @@ public:
 protected:
     int32_t captionHeight_ = 25;
     int32_t statusHeight_ = 20;
-    TPanel* topStrip_ = nullptr;
-    TPanel* bottomStrip_ = nullptr;
-    TWinStB* winStatus_ = nullptr;
-    TWinSysB* winCaption_ = nullptr;
+    // The form owns its bars and strips; Close may run from a handler of a
+    // bar's own button, so they go only when nothing of them runs.
+    TOwnedPart<TPanel> topStrip_;
+    TOwnedPart<TPanel> bottomStrip_;
+    TOwnedPart<TWinStB> winStatus_;
+    TOwnedPart<TWinSysB> winCaption_;
 
 private:
     void OpenBars();

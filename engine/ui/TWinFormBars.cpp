@@ -1,6 +1,7 @@
 // The framed form's bars and strips: built by Open for the frame style of
-// that moment, shown or hidden by later layouts, deleted by Close; and the
-// caption buttons' handlers.
+// that moment, shown or hidden by later layouts, deleted by Close (at the
+// next drain when Close runs from a bar's handler); and the caption buttons'
+// handlers.
 #include "foundation/TError.h"
 #include "ui/TCaptionButton.h"
 #include "ui/TPanel.h"
@@ -13,11 +14,10 @@ namespace {
 
 const char kSource[] = "Source\\TWinForm";
 
-template <class T> void DeleteStrip(T*& strip) {
+template <class T> void DeleteStrip(TOwnedPart<T>& strip) {
     if (!strip) return;
     strip->Hide();
-    delete strip;
-    strip = nullptr;
+    strip.reset();
 }
 
 } // namespace
@@ -27,11 +27,11 @@ template <class T> void DeleteStrip(T*& strip) {
 void TWinForm::OpenBars() {
     if (frameStyle_ >= 3 && frameStyle_ <= 5) {
         if (!winCaption_) OpenCaptionBar();
-        if (!topStrip_) topStrip_ = OpenStrip(alTop, 83);
+        if (!topStrip_) topStrip_.reset(OpenStrip(alTop, 83));
     }
     if (frameStyle_ == 4 || frameStyle_ == 5) {
         if (!winStatus_) OpenStatusBar();
-        if (!bottomStrip_) bottomStrip_ = OpenStrip(alBottom, 117);
+        if (!bottomStrip_) bottomStrip_.reset(OpenStrip(alBottom, 117));
     }
 }
 
@@ -49,11 +49,11 @@ TPanel* TWinForm::OpenStrip(int32_t align, int32_t line) {
 }
 
 void TWinForm::OpenCaptionBar() {
-    winCaption_ = new TWinSysB;
+    winCaption_.reset(new TWinSysB);
     if (!winCaption_) {
         TError::Raise(9, nullptr, nullptr, kSource, 52);
     } else {
-        SetCaptionBar(winCaption_);
+        SetCaptionBar(winCaption_.get());
         winCaption_->SetAlign(alTop);
         winCaption_->SetHeight(captionHeight_);
         winCaption_->SetButtons(captionButtons_);
@@ -71,11 +71,11 @@ void TWinForm::OpenCaptionBar() {
 }
 
 void TWinForm::OpenStatusBar() {
-    winStatus_ = new TWinStB;
+    winStatus_.reset(new TWinStB);
     if (!winStatus_) {
         TError::Raise(9, nullptr, nullptr, kSource, 96);
     } else {
-        SetStatusBar(winStatus_);
+        SetStatusBar(winStatus_.get());
         winStatus_->SetAlign(alBottom);
         winStatus_->SetHeight(statusHeight_);
         winStatus_->SetText(statusText_.c_str());
@@ -90,22 +90,20 @@ void TWinForm::CloseBars() {
     DeleteStrip(bottomStrip_);
     if (winStatus_) {
         winStatus_->Hide();
-        delete winStatus_;
-        winStatus_ = nullptr;
         SetStatusBar(nullptr);
+        winStatus_.reset();
     }
     DeleteStrip(topStrip_);
     if (winCaption_) {
         winCaption_->Hide();
-        delete winCaption_;
-        winCaption_ = nullptr;
         SetCaptionBar(nullptr);
+        winCaption_.reset();
     }
 }
 
 void TWinForm::UpdateStrips() {
     const int32_t border = GetBorderWidth();
-    auto follow = [border](TPanel* strip, bool on) {
+    auto follow = [border](const TOwnedPart<TPanel>& strip, bool on) {
         if (!strip) return;
         strip->SetVisible(on);
         if (on) strip->SetHeight(border);

@@ -2,8 +2,8 @@
 // Besides crashes and bad reads, what a start loads must survive the next
 // one: a change writes the file back, and that file must load again whole
 // (the change is there) and write back the very same bytes.
-#include "SessionParts.h"
 #include "platform/Registry.h"
+#include "platform/Session.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -47,7 +47,7 @@ std::vector<uint8_t> Read() {
 
 // Loads the file afresh and sets the mark, which writes the file back.
 void LoadAndChange() {
-    platform::RegistryReset();
+    const platform::Session run; // a start of its own: the store loads the file afresh
     HKEY key = nullptr;
     if (RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Fuzz", 0, nullptr, 0, 0, nullptr, &key,
                         nullptr) != ERROR_SUCCESS ||
@@ -57,7 +57,7 @@ void LoadAndChange() {
 }
 
 bool HasMark() {
-    platform::RegistryReset();
+    const platform::Session run; // a start of its own: the store loads the file afresh
     HKEY key = nullptr;
     if (RegOpenKeyExA(HKEY_CURRENT_USER, "software\\FUZZ", 0, 0, &key) != ERROR_SUCCESS)
         return false;

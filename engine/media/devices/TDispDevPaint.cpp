@@ -8,6 +8,7 @@
 #include "gdl/windows.h"
 #include "media/devices/TDirtyRects.h"
 #include "media/devices/TDispDev.h"
+#include "foundation/TServices.h"
 #include "media/devices/TDispHooks.h"
 
 #include <algorithm>
@@ -38,8 +39,7 @@ TRectArea widened(const TRectArea& r) {
 } // namespace
 
 TDispHooks& DisplayHooks() {
-    static TDispHooks hooks;
-    return hooks;
+    return RequireService(Services().displayHooks, "display hooks");
 }
 
 TCursorHold::TCursorHold(TDispDev* display) : display_(display) {

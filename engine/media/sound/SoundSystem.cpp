@@ -4,12 +4,17 @@
 #include "media/sound/TMixer.h"
 #include "media/sound/TSoundBuffer.h"
 #include "media/sound/TSoundProcessor.h"
+#include "foundation/TServices.h"
 
 #include <new>
 
 namespace {
 
-TMixer* globalMixer = nullptr;
+// The mixer the running engine's sound system runs, or null.
+TMixer* RunningMixer() {
+    const TEngineSettings* settings = Services().settings;
+    return settings ? settings->mixer : nullptr;
+}
 
 template <class T> T* NewInSoundMemory() {
     void* block = SoundAlloc(sizeof(T));
@@ -23,7 +28,7 @@ template <class T> void DeleteInSoundMemory(T* object) {
 }
 
 TMixTimer* TickTimer() {
-    return globalMixer ? globalMixer->Timer() : nullptr;
+    return RunningMixer() ? RunningMixer()->Timer() : nullptr;
 }
 
 } // namespace
@@ -37,32 +42,33 @@ int SoundSystemStart(HWND window, uint32_t flags) {
         DeleteInSoundMemory(mixer);
         return code;
     }
-    globalMixer = mixer;
+    EngineSettings().mixer = mixer;
     return 0;
 }
 
 void SoundSystemStop() {
-    TMixer* mixer = globalMixer;
-    globalMixer = nullptr;
+    TEngineSettings* settings = Services().settings;
+    TMixer* mixer = settings ? settings->mixer : nullptr;
+    if (settings) settings->mixer = nullptr;
     if (!mixer) return;
     mixer->Shutdown();
     DeleteInSoundMemory(mixer);
 }
 
 bool SoundSystemIsReady() {
-    return globalMixer && globalMixer->IsReady();
+    return RunningMixer() && RunningMixer()->IsReady();
 }
 
 TMixer* SoundSystemMixer() {
-    return globalMixer;
+    return RunningMixer();
 }
 
 int SoundOpenOutput() {
-    return globalMixer ? globalMixer->OpenOutput() : 0;
+    return RunningMixer() ? RunningMixer()->OpenOutput() : 0;
 }
 
 void SoundCloseOutput() {
-    if (globalMixer) globalMixer->CloseOutput();
+    if (RunningMixer()) RunningMixer()->CloseOutput();
 }
 
 TSoundBuffer* SoundBufferNew() {
@@ -114,7 +120,7 @@ void SoundProcessorDelete(TSoundProcessor* processor) {
 }
 
 bool SoundProcessorAttachMixer(TSoundProcessor* processor) {
-    return processor && globalMixer && processor->AttachMixer(globalMixer);
+    return processor && RunningMixer() && processor->AttachMixer(RunningMixer());
 }
 
 void SoundProcessorAttachBuffer(TSoundProcessor* processor, TSoundBuffer* buffer) {

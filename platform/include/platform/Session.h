@@ -9,9 +9,12 @@
 #include "platform/Host.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 namespace platform {
+
+class SessionParts;
 
 struct SessionOptions {
     // The host; without one the environment chooses (see UseHost).
@@ -33,6 +36,10 @@ public:
     bool HostReady() const { return hostReady_; }
 
 private:
+    // Every piece of the layer's state of this session (windows, timers, the
+    // sound device, the registry's keys...), made as it is first used.
+    std::unique_ptr<SessionParts> parts_;
+    SessionParts* outer_ = nullptr;
     bool hostReady_ = true;
 };
 

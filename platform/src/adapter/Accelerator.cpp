@@ -6,6 +6,7 @@
 // waiting sees the order it would on the card.
 #include "AccelInternal.h"
 #include "AdapterInternal.h"
+#include "../host/SessionParts.h"
 #include "VbeInternal.h"
 #include "VgaInternal.h"
 
@@ -82,8 +83,7 @@ struct Accel {
 };
 
 Accel& A() {
-    static Accel* a = new Accel;
-    return *a;
+    return SessionState<PartId::Accelerator, Accel>();
 }
 
 uint32_t get32(const uint8_t* image, uint32_t at) {

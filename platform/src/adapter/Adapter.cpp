@@ -39,11 +39,15 @@ struct AdapterState {
     ScanOut scan;
     uint32_t retraces = 0;
     int64_t escapeOffset = -1;
+    // Guards the adapter and every object on it (DirectDraw, FSDirect, the
+    // accelerator, the VGA chip).
+    std::recursive_mutex lock;
+    // At the session's end: no adapter; its memory and every object on it go.
+    void Close();
 };
 
 AdapterState& St() {
-    static AdapterState* s = new AdapterState; // usable from any static's lifetime
-    return *s;
+    return SessionState<PartId::Adapter, AdapterState>();
 }
 
 void applyProtection() {
@@ -142,11 +146,15 @@ int visibleRows(const ScanOut& r) {
     return int(std::min<size_t>(rows, size_t(std::max(r.height, 0))));
 }
 
+void AdapterState::Close() {
+    std::lock_guard g(lock);
+    choose(std::nullopt);
+}
+
 } // namespace
 
 std::recursive_mutex& Lock() {
-    static std::recursive_mutex* m = new std::recursive_mutex;
-    return *m;
+    return St().lock;
 }
 
 const AdapterPersonality* Personality() {
@@ -409,15 +417,6 @@ uint32_t AdapterRetraceWaits() {
 int64_t AdapterEscapeOffset() {
     std::lock_guard g(Lock());
     return St().escapeOffset;
-}
-
-void ResetAdapter() {
-    std::lock_guard g(Lock());
-    choose(std::nullopt);
-    St().envRead = false; // the next session reads the environment again
-    St().protect = false;
-    St().retraces = 0;
-    St().escapeOffset = -1;
 }
 
 bool AdapterDisplayModes(std::vector<DisplayMode>* modes) {

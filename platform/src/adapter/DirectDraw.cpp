@@ -2,6 +2,7 @@
 // adapter's personality, the exclusive window, display modes, surfaces in
 // video memory and palettes.
 #include "DirectDrawSurface.h"
+#include "../host/SessionParts.h"
 
 #include "platform/User.h"
 
@@ -14,8 +15,7 @@ const GUID IID_IDirectDraw2 = {
 namespace platform::adapter {
 
 DdState& Dd() {
-    static DdState* s = new DdState; // usable from any static's lifetime
-    return *s;
+    return SessionState<PartId::DirectDraw, DdState>();
 }
 
 PixelLayout LayoutOf(const AdapterMode& m) {

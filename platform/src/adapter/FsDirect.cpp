@@ -6,6 +6,7 @@
 
 #include "AccelInternal.h"
 #include "AdapterInternal.h"
+#include "../host/SessionParts.h"
 #include "VgaInternal.h"
 #include "platform/Kernel.h"
 #include "platform/Module.h"
@@ -44,8 +45,7 @@ struct FsState {
 };
 
 FsState& Fs() {
-    static auto* s = new FsState;
-    return *s;
+    return SessionState<PartId::FsDirect, FsState>();
 }
 
 void refuse(const char* what) {

@@ -3,6 +3,7 @@
 // auto-increment, the CMOS memory, and the A0000h window that is plain memory
 // under chain-4 and a guard region otherwise.
 #include "AdapterInternal.h"
+#include "../host/SessionParts.h"
 #include "VgaInternal.h"
 
 #include "platform/Kernel.h"
@@ -17,8 +18,7 @@ namespace platform::adapter {
 namespace {
 
 std::unique_ptr<VgaChip>& Chip() {
-    static auto* chip = new std::unique_ptr<VgaChip>; // usable from any static's lifetime
-    return *chip;
+    return SessionState<PartId::Vga, std::unique_ptr<VgaChip>>();
 }
 
 // The memory of the chip last destroyed, for the next one: a program that
@@ -27,6 +27,8 @@ std::unique_ptr<VgaChip>& Chip() {
 struct SpareMemory {
     std::vector<uint8_t> planes, real;
 };
+// Process-wide: a cache of pages, never seen by a program, that outlives
+// the sessions it speeds up.
 SpareMemory& Spare() {
     static auto* spare = new SpareMemory;
     return *spare;

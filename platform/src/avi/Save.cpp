@@ -1,5 +1,6 @@
 // Saving streams into a new file, and the compressor choice that stands in
 // for the options dialog.
+#include "../host/SessionParts.h"
 #include "AviInternal.h"
 #include "CompressedStream.h"
 #include "Writer.h"
@@ -15,17 +16,25 @@
 namespace platform::avi {
 namespace {
 
-std::mutex choiceLock;
-std::string choiceOverride;
-bool choiceSet = false;
+// The compressor a test chose in place of the dialog's, for the session.
+struct CompressorChoice {
+    std::mutex lock;
+    std::string handler;
+    bool set = false;
+};
+
+CompressorChoice& Choice() {
+    return platform::SessionState<platform::PartId::AviChoice, CompressorChoice>();
+}
 
 // "MSVC" or "CVID" as a handler; 0 for anything else (cancel).
 DWORD ChosenHandler() {
     std::string choice;
     {
-        std::lock_guard guard(choiceLock);
-        if (choiceSet) {
-            choice = choiceOverride;
+        CompressorChoice& c = Choice();
+        std::lock_guard guard(c.lock);
+        if (c.set) {
+            choice = c.handler;
         } else if (const char* env = std::getenv("ADV_AVI_COMPRESSOR")) {
             choice = env;
         }
@@ -160,9 +169,10 @@ HRESULT AVISaveVA(LPCSTR path, LPCLSID handler, AVISAVECALLBACK callback, int co
 namespace platform {
 
 void SetAviSaveOptionsChoice(const char* handler) {
-    std::lock_guard guard(avi::choiceLock);
-    avi::choiceSet = handler != nullptr;
-    avi::choiceOverride = handler ? handler : "";
+    avi::CompressorChoice& c = avi::Choice();
+    std::lock_guard guard(c.lock);
+    c.set = handler != nullptr;
+    c.handler = handler ? handler : "";
 }
 
 } // namespace platform

@@ -1,4 +1,5 @@
 // Writing AVI 1.0 files chunk by chunk.
+#include "../host/SessionParts.h"
 #include "Writer.h"
 
 #include "platform/ByteStream.h"
@@ -17,7 +18,15 @@ constexpr uint64_t kHeaderRoom = 4096;
 constexpr DWORD kHasIndex = 0x10;
 constexpr DWORD kJunkId = mmioFOURCC('J', 'U', 'N', 'K');
 
-uint64_t writeLimit = uint64_t(1) << 30;
+// The size at which a written file is refused (a test makes it small), for
+// the session.
+struct WriteLimitSwitch {
+    uint64_t bytes = uint64_t(1) << 30;
+};
+
+uint64_t& writeLimit() {
+    return platform::SessionState<platform::PartId::AviSwitches, WriteLimitSwitch>().bytes;
+}
 
 uint32_t ChunkId(int number, uint16_t kind) {
     static const char digits[] = "0123456789ABCDEF";
@@ -36,7 +45,7 @@ bool IsVideo(const AVISTREAMINFOA& info) {
 } // namespace
 
 uint64_t WriteLimit() {
-    return writeLimit;
+    return writeLimit();
 }
 
 WriteStream::WriteStream(WriteFile* file, int number, const AVISTREAMINFOA& given)
@@ -336,7 +345,7 @@ HRESULT OpenWriter(const std::string& hostPath, PAVIFILE* out) {
 namespace platform {
 
 void SetAviWriteLimitForTests(uint64_t bytes) {
-    avi::writeLimit = bytes ? bytes : uint64_t(1) << 30;
+    avi::writeLimit() = bytes ? bytes : uint64_t(1) << 30;
 }
 
 } // namespace platform

@@ -5,6 +5,7 @@
 #include "Cursor.h"
 
 #include "../host/HostBackend.h"
+#include "../host/SessionParts.h"
 #include "../window/UserState.h"
 
 #include <map>
@@ -20,14 +21,24 @@ struct CursorTable {
     std::map<uintptr_t, std::unique_ptr<CursorImage>> images;
     std::map<std::string, uintptr_t> byKey;
     uintptr_t next = 0x20010;
+};
+
+// Process-wide: loaded images are shared and never freed, so a handle and
+// the image behind it stay good for the program's whole run.
+CursorTable& Table() {
+    static CursorTable* table = new CursorTable;
+    return *table;
+}
+
+// The session's cursor and show count, under the table's lock.
+struct CursorShown {
     uintptr_t current = 0;
     int showCount = 0; // a mouse is present: shown from the start
     bool hostDirty = true;
 };
 
-CursorTable& Table() {
-    static CursorTable* table = new CursorTable; // used until the very end
-    return *table;
+CursorShown& Shown() {
+    return platform::SessionState<platform::PartId::Cursors, CursorShown>();
 }
 
 uintptr_t Load(const std::string& key, bool (*draw)(const std::string&, int, CursorImage*),
@@ -87,13 +98,13 @@ void ApplyCursorToHost() {
     {
         std::lock_guard<std::mutex> lock(t.mutex);
         if (!IsHostThread()) {
-            t.hostDirty = true;
+            Shown().hostDirty = true;
             return;
         }
-        if (!t.hostDirty) return;
-        t.hostDirty = false;
-        if (t.showCount >= 0 && t.current) {
-            auto it = t.images.find(t.current);
+        if (!Shown().hostDirty) return;
+        Shown().hostDirty = false;
+        if (Shown().showCount >= 0 && Shown().current) {
+            auto it = t.images.find(Shown().current);
             if (it != t.images.end()) show = it->second.get();
         }
     }
@@ -106,14 +117,6 @@ const CursorImage* IconImage(HICON icon) {
     std::lock_guard<std::mutex> lock(t.mutex);
     auto it = t.images.find(reinterpret_cast<uintptr_t>(icon));
     return it == t.images.end() ? nullptr : it->second.get();
-}
-
-void ResetCursorState() {
-    CursorTable& t = Table();
-    std::lock_guard<std::mutex> lock(t.mutex);
-    t.current = 0;
-    t.showCount = 0;
-    t.hostDirty = true;
 }
 
 } // namespace platform
@@ -135,11 +138,11 @@ HCURSOR SetCursor(HCURSOR cursor) {
     uintptr_t old;
     {
         std::lock_guard<std::mutex> lock(t.mutex);
-        old = t.current;
+        old = Shown().current;
         uintptr_t h = reinterpret_cast<uintptr_t>(cursor);
         if (h && !t.images.count(h)) return reinterpret_cast<HCURSOR>(old);
-        if (h != old) t.hostDirty = true;
-        t.current = h;
+        if (h != old) Shown().hostDirty = true;
+        Shown().current = h;
     }
     platform::ApplyCursorToHost();
     return reinterpret_cast<HCURSOR>(old);
@@ -148,7 +151,7 @@ HCURSOR SetCursor(HCURSOR cursor) {
 HCURSOR GetCursor() {
     CursorTable& t = Table();
     std::lock_guard<std::mutex> lock(t.mutex);
-    return reinterpret_cast<HCURSOR>(t.current);
+    return reinterpret_cast<HCURSOR>(Shown().current);
 }
 
 int ShowCursor(BOOL show) {
@@ -156,8 +159,8 @@ int ShowCursor(BOOL show) {
     int count;
     {
         std::lock_guard<std::mutex> lock(t.mutex);
-        count = (t.showCount += show ? 1 : -1);
-        if ((show && count == 0) || (!show && count == -1)) t.hostDirty = true;
+        count = (Shown().showCount += show ? 1 : -1);
+        if ((show && count == 0) || (!show && count == -1)) Shown().hostDirty = true;
     }
     platform::ApplyCursorToHost();
     return count;

@@ -1,4 +1,5 @@
 // Writing a file so that an interrupted write never costs the previous one.
+#include "../host/SessionParts.h"
 #include "../kernel/OutOfMemory.h"
 #include "CreateExclusive.h"
 #include "platform/File.h"
@@ -14,11 +15,18 @@ namespace platform {
 
 namespace {
 
-std::atomic<ReplaceStep> failingStep{ReplaceStep::None};
+// The step a test makes fail, for the session.
+struct ReplaceSwitch {
+    std::atomic<ReplaceStep> failing{ReplaceStep::None};
+};
+
+std::atomic<ReplaceStep>& failingStep() {
+    return platform::SessionState<platform::PartId::FileSwitches, ReplaceSwitch>().failing;
+}
 
 // True when the test switch makes `step` fail; sets errno as the call would.
 bool Fails(ReplaceStep step) {
-    if (failingStep.load() != step) return false;
+    if (failingStep().load() != step) return false;
     errno = EIO;
     return true;
 }
@@ -116,7 +124,7 @@ int ReplaceFile(const char* path, const void* data, size_t size) {
 }
 
 void FailReplaceStepForTests(ReplaceStep step) {
-    failingStep.store(step);
+    failingStep().store(step);
 }
 
 } // namespace platform

@@ -1,4 +1,5 @@
 // Display settings over the modes the host offers.
+#include "../host/SessionParts.h"
 #include "../kernel/OutOfMemory.h"
 #include "GdiInternal.h"
 
@@ -9,7 +10,14 @@
 
 namespace {
 
-std::atomic<int> g_changes{0}, g_restores{0};
+// The session's display setting changes and restores.
+struct DisplayCounts {
+    std::atomic<int> changes{0}, restores{0};
+};
+
+DisplayCounts& Counts() {
+    return platform::SessionState<platform::PartId::DisplayCounts, DisplayCounts>();
+}
 
 void Describe(const platform::DisplayMode& mode, DEVMODEA* out) {
     // Keep what the caller set in dmSize and dmDriverExtra, as Windows does.
@@ -47,7 +55,7 @@ LONG ChangeDisplaySettingsA(DEVMODEA* mode, DWORD flags) {
         if (!mode) {
             if (!(flags & CDS_TEST)) {
                 platform::RestoreDisplayMode();
-                ++g_restores;
+                ++Counts().restores;
             }
             return DISP_CHANGE_SUCCESSFUL;
         }
@@ -78,7 +86,7 @@ LONG ChangeDisplaySettingsA(DEVMODEA* mode, DWORD flags) {
         if (!usable) return DISP_CHANGE_FAILED;
         if (flags & CDS_TEST) return DISP_CHANGE_SUCCESSFUL;
         if (!platform::SetDisplayMode(want)) return DISP_CHANGE_FAILED;
-        ++g_changes;
+        ++Counts().changes;
         return DISP_CHANGE_SUCCESSFUL;
     });
 }
@@ -100,5 +108,5 @@ BOOL EnumDisplaySettingsA(LPCSTR device, DWORD index, DEVMODEA* out) {
 }
 
 platform::DisplaySettingsCalls platform::DisplaySettingsCallCount() {
-    return {g_changes.load(), g_restores.load()};
+    return {Counts().changes.load(), Counts().restores.load()};
 }

@@ -22,15 +22,26 @@ struct HostSlot {
     std::mutex mutex;
     std::unique_ptr<HostBackend> host;
     std::thread::id thread;
-    // Display mode chosen through SetDisplayMode; width 0 = the desktop's own.
-    DisplayMode chosen{};
     // Why the host is not SDL: the environment's choice, or SDL's failure.
     std::string failure;
 };
 
+// Process-wide: the host (SDL started once) serves every session, and
+// windows may outlive every static.
 HostSlot& Slot() {
-    static HostSlot* slot = new HostSlot; // windows may outlive every static
+    static HostSlot* slot = new HostSlot;
     return *slot;
+}
+
+// The display mode a session chose through SetDisplayMode; width 0 = the
+// desktop's own.
+struct DisplayChoice {
+    std::mutex mutex;
+    DisplayMode chosen{};
+};
+
+DisplayChoice& Choice() {
+    return SessionState<PartId::DisplayChoice, DisplayChoice>();
 }
 
 // Why the environment asks for the memory host; empty when SDL is to be tried.
@@ -106,9 +117,9 @@ void Modes(DisplayMode* desktop, std::vector<DisplayMode>* modes) {
     Host().DesktopModes(desktop, modes);
     // A simulated adapter's settings are the ones the desktop offers.
     AdapterDisplayModes(modes);
-    HostSlot& s = Slot();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    if (s.chosen.width > 0 && desktop) *desktop = s.chosen;
+    DisplayChoice& c = Choice();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    if (c.chosen.width > 0 && desktop) *desktop = c.chosen;
 }
 
 bool Matches(const DisplayMode& want, const DisplayMode& have) {
@@ -144,18 +155,18 @@ bool SetDisplayMode(const DisplayMode& mode) {
     Modes(nullptr, &modes);
     for (const DisplayMode& m : modes)
         if (Matches(mode, m)) {
-            HostSlot& s = Slot();
-            std::lock_guard<std::mutex> lock(s.mutex);
-            s.chosen = m;
+            DisplayChoice& c = Choice();
+            std::lock_guard<std::mutex> lock(c.mutex);
+            c.chosen = m;
             return true;
         }
     return false;
 }
 
 void RestoreDisplayMode() {
-    HostSlot& s = Slot();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    s.chosen = DisplayMode{};
+    DisplayChoice& c = Choice();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    c.chosen = DisplayMode{};
 }
 
 // --- state for tests ----------------------------------------------------------
@@ -172,39 +183,6 @@ int RegisteredClassCount() {
     auto& st = user::State();
     std::lock_guard<std::mutex> lock(st.mutex);
     return static_cast<int>(st.classes.size());
-}
-
-void ResetUserState() {
-    std::vector<HWND> windows;
-    {
-        std::lock_guard<std::mutex> lock(user::State().mutex);
-        for (auto& [id, w] : user::State().windows)
-            if (!w->destroyed && !(w->style & WS_CHILD) && w->thread == std::this_thread::get_id())
-                windows.push_back(w->handle);
-    }
-    for (HWND h : windows)
-        DestroyWindow(h);
-    {
-        auto& st = user::State();
-        std::lock_guard<std::mutex> lock(st.mutex);
-        st.classes.clear();
-        st.timers.clear();
-        st.queues.erase(std::this_thread::get_id());
-        st.focus = st.active = st.capture = st.lastActive = st.lastDownWindow = nullptr;
-        st.appActive = false;
-        std::memset(st.syncKeys, 0, sizeof st.syncKeys);
-        std::memset(st.asyncKeys, 0, sizeof st.asyncKeys);
-        std::memset(st.asyncPressed, 0, sizeof st.asyncPressed);
-        st.altAlone = false;
-        st.syncKeys[VK_NUMLOCK] = st.asyncKeys[VK_NUMLOCK] = 0x01;
-        st.screenSaverStarts = st.monitorPowerChanges = 0;
-        st.cascade = 0;
-    }
-    ResetCursorState();
-    RestoreDisplayMode();
-    SetMessageBoxPolicy(BoxPolicy::FirstButton);
-    ScriptMessageBoxAnswers({});
-    ClearMessageBoxLog();
 }
 
 } // namespace platform

@@ -15,8 +15,7 @@ struct MemoryDesktop {
 };
 
 MemoryDesktop& Desktop() {
-    static MemoryDesktop* desktop = new MemoryDesktop;
-    return *desktop;
+    return SessionState<PartId::MemoryDesktop, MemoryDesktop>();
 }
 
 class MemoryHost final : public HostBackend {
@@ -55,11 +54,6 @@ public:
 
 HostBackend* CreateMemoryHost() {
     return new MemoryHost;
-}
-
-void ResetMemoryDesktop() {
-    std::lock_guard<std::mutex> lock(Desktop().mutex);
-    Desktop().mode = MemoryDesktop{}.mode;
 }
 
 void SetMemoryDesktop(int width, int height, int bitsPerPixel) {

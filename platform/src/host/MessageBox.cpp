@@ -1,6 +1,7 @@
 // Message boxes: a real box where the host can show one, else the answer
 // policy. Every box is logged either way.
 #include "HostBackend.h"
+#include "SessionParts.h"
 
 #include <cstdio>
 #include <deque>
@@ -18,8 +19,7 @@ struct BoxState {
 };
 
 BoxState& Boxes() {
-    static BoxState* state = new BoxState;
-    return *state;
+    return SessionState<PartId::MessageBoxes, BoxState>();
 }
 
 // The button MB_DEFBUTTONn names, or the first when the box has fewer.

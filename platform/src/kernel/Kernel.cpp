@@ -1,3 +1,4 @@
+#include "../host/SessionParts.h"
 #include "platform/Kernel.h"
 
 #include "platform/Clock.h"
@@ -33,7 +34,14 @@ std::recursive_mutex* Lock(LPCRITICAL_SECTION section) {
 static_assert(sizeof(std::recursive_mutex) <= sizeof(CRITICAL_SECTION::storage));
 static_assert(alignof(std::recursive_mutex) <= 16);
 
-std::atomic<platform::DebugOutputHook> debugOutputHook{nullptr};
+// Where the session's OutputDebugString text goes besides the log.
+struct DebugOutput {
+    std::atomic<platform::DebugOutputHook> hook{nullptr};
+};
+
+std::atomic<platform::DebugOutputHook>& debugOutputHook() {
+    return platform::SessionState<platform::PartId::DebugOutput, DebugOutput>().hook;
+}
 
 } // namespace
 
@@ -46,7 +54,7 @@ void SetProgramPathForTests(const char* path) {
 }
 
 void SetDebugOutputHook(DebugOutputHook hook) {
-    debugOutputHook.store(hook);
+    debugOutputHook().store(hook);
 }
 
 } // namespace platform
@@ -119,7 +127,7 @@ void SetLastError(DWORD code) {
 
 void OutputDebugStringA(LPCSTR text) {
     if (!text) return;
-    if (const platform::DebugOutputHook hook = debugOutputHook.load()) {
+    if (const platform::DebugOutputHook hook = debugOutputHook().load()) {
         hook(text);
         return;
     }

@@ -3,6 +3,7 @@
 // ahead of input; WM_PAINT and WM_TIMER are made only when no waiting message
 // matches, in that order. Before a mouse message is handed out its window
 // gets WM_SETCURSOR, as Windows does while reading input.
+#include "../host/SessionParts.h"
 #include "../kernel/OutOfMemory.h"
 #include "../host/HostBackend.h"
 #include "../window/UserState.h"
@@ -182,7 +183,18 @@ BOOL PeekMessageA(LPMSG out, HWND hwnd, UINT lo, UINT hi, UINT remove) {
     });
 }
 
-std::atomic<uint64_t> waitRounds{0};
+namespace {
+
+// How often the session's message waits went round (for tests).
+struct WaitRounds {
+    std::atomic<uint64_t> rounds{0};
+};
+
+std::atomic<uint64_t>& waitRounds() {
+    return platform::SessionState<platform::PartId::MessageWaits, WaitRounds>().rounds;
+}
+
+} // namespace
 
 namespace {
 
@@ -222,7 +234,7 @@ void WaitForMessage(HWND filter, uint64_t seen) {
 } // namespace
 
 uint64_t platform::MessageWaitRounds() {
-    return waitRounds.load();
+    return waitRounds().load();
 }
 
 BOOL GetMessageA(LPMSG msg, HWND hwnd, UINT lo, UINT hi) {
@@ -232,7 +244,7 @@ BOOL GetMessageA(LPMSG msg, HWND hwnd, UINT lo, UINT hi) {
             uint64_t seen = Changes(); // before the look: what comes during it ends the wait
             if (PeekMessageA(msg, hwnd, lo, hi, PM_REMOVE))
                 return msg->message == WM_QUIT ? FALSE : TRUE;
-            ++waitRounds;
+            ++waitRounds();
             WaitForMessage(hwnd, seen);
         }
     });

@@ -34,17 +34,27 @@ struct Registry {
     std::mutex lock;
     // Records are never freed, so a stale handle still names a record.
     std::map<std::string, std::unique_ptr<ModuleRecord>> modules;
-    std::set<std::string> absentModules;
-    std::set<std::pair<std::string, std::string>> absentSymbols;
     bool builtinsAdded = false;
 };
 
+// Process-wide: modules register from static constructors, and a handle
+// names its record for the program's whole run.
 Registry& GetRegistry() {
-    static Registry* registry = new Registry; // usable from any static's lifetime
+    static Registry* registry = new Registry;
     return *registry;
 }
 
-std::atomic<DWORD> simulatedVersion{platform::kVersionWindows95};
+// What a session made absent, and the system version it simulates; the
+// sets under the registry's lock.
+struct ModuleOverrides {
+    std::set<std::string> absentModules;
+    std::set<std::pair<std::string, std::string>> absentSymbols;
+    std::atomic<DWORD> simulatedVersion{platform::kVersionWindows95};
+};
+
+ModuleOverrides& Overrides() {
+    return platform::SessionState<platform::PartId::Modules, ModuleOverrides>();
+}
 
 // "C:\WINDOWS\SYSTEM\DDraw.DLL" and "ddraw" both become "ddraw.dll".
 std::string Normalize(const char* name) {
@@ -128,7 +138,7 @@ void EnsureBuiltins(Registry& r) {
 ModuleRecord* Available(Registry& r, const std::string& name) {
     EnsureBuiltins(r);
     auto it = r.modules.find(name);
-    if (it == r.modules.end() || !it->second->registered || r.absentModules.count(name))
+    if (it == r.modules.end() || !it->second->registered || Overrides().absentModules.count(name))
         return nullptr;
     // DirectDraw is there only with a display adapter to drive.
     if (name == "ddraw.dll" && !platform::CurrentAdapter()) return nullptr;
@@ -152,12 +162,12 @@ ModuleRecord* FromHandle(Registry& r, HMODULE handle) {
 struct ProgramModule {
     char tag;
 };
-ProgramModule program;
+const ProgramModule program{}; // only its address is used: the program's handle
 
 } // namespace
 
 DWORD GetVersion() {
-    return simulatedVersion.load();
+    return Overrides().simulatedVersion.load();
 }
 
 HMODULE LoadLibraryA(LPCSTR name) {
@@ -188,7 +198,7 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
         std::lock_guard guard(r.lock);
         ModuleRecord* m = FromHandle(r, module);
         if (!m || !Available(r, m->name)) return nullptr;
-        if (r.absentSymbols.count({m->name, name})) return nullptr;
+        if (Overrides().absentSymbols.count({m->name, name})) return nullptr;
         for (size_t i = 0; i < m->count; ++i)
             if (m->exports[i].name && std::strcmp(m->exports[i].name, name) == 0)
                 return m->exports[i].proc;
@@ -222,7 +232,7 @@ bool ModuleExists(const char* name) {
 }
 
 void SetSimulatedVersion(DWORD version) {
-    simulatedVersion.store(version);
+    Overrides().simulatedVersion.store(version);
 }
 
 void RegisterModule(const char* name, const ModuleExport* exports, size_t count,
@@ -249,9 +259,9 @@ void SetModuleAbsent(const char* module, bool absent) {
     Registry& r = GetRegistry();
     std::lock_guard guard(r.lock);
     if (absent)
-        r.absentModules.insert(Normalize(module));
+        Overrides().absentModules.insert(Normalize(module));
     else
-        r.absentModules.erase(Normalize(module));
+        Overrides().absentModules.erase(Normalize(module));
 }
 
 void SetSymbolAbsent(const char* module, const char* symbol, bool absent) {
@@ -260,20 +270,13 @@ void SetSymbolAbsent(const char* module, const char* symbol, bool absent) {
     std::lock_guard guard(r.lock);
     auto key = std::make_pair(Normalize(module), std::string(symbol));
     if (absent)
-        r.absentSymbols.insert(key);
+        Overrides().absentSymbols.insert(key);
     else
-        r.absentSymbols.erase(key);
-}
-
-void ResetModuleOverrides() {
-    Registry& r = GetRegistry();
-    std::lock_guard guard(r.lock);
-    r.absentModules.clear();
-    r.absentSymbols.clear();
+        Overrides().absentSymbols.erase(key);
 }
 
 HINSTANCE ProgramInstance() {
-    return reinterpret_cast<HINSTANCE>(&program);
+    return reinterpret_cast<HINSTANCE>(const_cast<ProgramModule*>(&program));
 }
 
 } // namespace platform

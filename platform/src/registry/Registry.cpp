@@ -83,6 +83,7 @@ struct Store {
     std::mutex lock;
     bool loaded = false;
     std::string file;
+    std::string shownPath;           // what RegistryFilePath last answered
     std::map<std::string, Key> keys; // by lower-case path
     std::map<HKEY, std::unique_ptr<OpenKey>> open;
 
@@ -229,8 +230,7 @@ struct Store {
 };
 
 Store& GetStore() {
-    static Store* store = new Store; // outlives every static that may use it
-    return *store;
+    return platform::SessionState<platform::PartId::Registry, Store>();
 }
 
 // Case of each component as the key was created, for new child keys.
@@ -356,21 +356,11 @@ LONG RegDeleteValueA(HKEY key, LPCSTR name) {
 
 namespace platform {
 
-void RegistryReset() {
-    Store& s = GetStore();
-    std::lock_guard guard(s.lock);
-    s.keys.clear();
-    s.open.clear();
-    s.loaded = false;
-    s.file.clear();
-}
-
 const char* RegistryFilePath() {
-    static std::string path;
     Store& s = GetStore();
     std::lock_guard guard(s.lock);
-    path = s.loaded ? s.file : Store::FilePath();
-    return path.c_str();
+    s.shownPath = s.loaded ? s.file : Store::FilePath();
+    return s.shownPath.c_str();
 }
 
 } // namespace platform

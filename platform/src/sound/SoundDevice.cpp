@@ -40,8 +40,7 @@ bool IsPlayableFormat(const WAVEFORMATEX* f) {
 }
 
 Device& Device::Get() {
-    static Device* device = new Device; // the pump may fire after statics are gone
-    return *device;
+    return SessionState<PartId::Sound, Device>();
 }
 
 Device::Device() {
@@ -233,12 +232,6 @@ void SetDirectSoundCaps(const DSCAPS& caps) {
 void SetSoundFailure(SoundCall call, uint32_t result) {
     sound::Device::Get().SetFailure(call, result);
 }
-void ResetSoundDevice() {
-    sound::Device& device = sound::Device::Get();
-    device.Unclaim();
-    device.Reset();
-}
-
 DSCAPS DefaultDirectSoundCaps() {
     DSCAPS caps{};
     caps.dwSize = sizeof caps;

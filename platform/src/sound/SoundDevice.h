@@ -38,7 +38,11 @@ enum class Owner { None, WaveOut, DirectSound };
 
 class Device {
 public:
+    // The running session's device.
     static Device& Get();
+    Device();
+    // At the session's end: closed if still held (its pump stops).
+    void Close() { Unclaim(); }
 
     std::mutex& Mutex() { return mutex_; }
 
@@ -78,7 +82,6 @@ public:
     void Reset();
 
 private:
-    Device();
     static void CALLBACK PumpTick(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR);
     void Pump();
     void Hand(const uint8_t* data, size_t bytes);

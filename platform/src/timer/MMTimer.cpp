@@ -27,9 +27,9 @@ struct MMTimer {
 
 class TimerService {
 public:
+    // The running session's timers.
     static TimerService& Get() {
-        static TimerService service;
-        return service;
+        return platform::SessionState<platform::PartId::Timers, TimerService>();
     }
 
     ~TimerService() { StopThread(); }
@@ -51,6 +51,12 @@ public:
     void Clear() {
         std::lock_guard<std::mutex> lock(mutex_);
         timers_.clear();
+    }
+
+    // At the session's end: every timer dropped and the thread stopped.
+    void Close() {
+        Clear();
+        StopThread();
     }
 
     UINT Add(UINT delay, LPTIMECALLBACK callback, DWORD_PTR user, bool periodic) {
@@ -173,11 +179,6 @@ MMRESULT timeKillEvent(UINT timerId) {
 namespace platform {
 
 void StopTimerThread() {
-    TimerService::Get().StopThread();
-}
-
-void ResetTimers() {
-    TimerService::Get().Clear();
     TimerService::Get().StopThread();
 }
 

@@ -1,24 +1,32 @@
 // Small desktop services: the screen-saver-running flag full-screen modes set
 // and the file title the display uses for a default caption.
+#include "../host/SessionParts.h"
 #include "UserState.h"
 
 #include <atomic>
 #include <cstring>
 
 namespace {
-std::atomic<UINT> screenSaverRunning{0};
+// Whether the session's screen saver runs (SPI_SETSCREENSAVERRUNNING).
+struct ScreenSaver {
+    std::atomic<UINT> running{0};
+};
+
+std::atomic<UINT>& screenSaverRunning() {
+    return platform::SessionState<platform::PartId::ScreenSaver, ScreenSaver>().running;
 }
+} // namespace
 
 BOOL SystemParametersInfoA(UINT action, UINT param, LPVOID pv, UINT) {
     switch (action) {
         case SPI_SETSCREENSAVERRUNNING: {
-            UINT old = screenSaverRunning.exchange(param ? 1u : 0u);
+            UINT old = screenSaverRunning().exchange(param ? 1u : 0u);
             if (pv) *static_cast<UINT*>(pv) = old;
             return TRUE;
         }
         case SPI_GETSCREENSAVERRUNNING:
             if (!pv) return FALSE;
-            *static_cast<UINT*>(pv) = screenSaverRunning.load();
+            *static_cast<UINT*>(pv) = screenSaverRunning().load();
             return TRUE;
         default: return FALSE;
     }

@@ -1,6 +1,7 @@
 #include "UserState.h"
 
 #include "../host/HostBackend.h"
+#include "../host/SessionParts.h"
 
 #include "platform/Clock.h"
 
@@ -9,8 +10,26 @@
 namespace platform::user {
 
 UserState& State() {
-    static UserState* state = new UserState; // outlives every static that may post at exit
-    return *state;
+    return SessionState<PartId::User, UserState>();
+}
+
+HWND NewWindowHandle() {
+    // Process-wide: a handle kept past its session never names a window of
+    // a later one.
+    static std::atomic<uintptr_t> next{0x10010};
+    return reinterpret_cast<HWND>(next.fetch_add(4, std::memory_order_relaxed));
+}
+
+void UserState::Close() {
+    std::vector<HWND> own;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (auto& [id, w] : windows)
+            if (!w->destroyed && !(w->style & WS_CHILD) && w->thread == std::this_thread::get_id())
+                own.push_back(w->handle);
+    }
+    for (HWND h : own)
+        DestroyWindow(h);
 }
 
 void Wake(UserState& st) {
@@ -19,17 +38,15 @@ void Wake(UserState& st) {
     if (st.sleepingHost) st.sleepingHost->Interrupt();
 }
 
-std::atomic<int64_t> cachedCursorPos{0};
-
 POINT CursorPos() {
-    int64_t packed = cachedCursorPos.load(std::memory_order_acquire);
+    int64_t packed = State().cachedCursorPos.load(std::memory_order_acquire);
     return POINT{static_cast<LONG>(static_cast<int32_t>(packed >> 32)),
                  static_cast<LONG>(static_cast<int32_t>(packed & 0xffffffff))};
 }
 
 void SetCachedCursorPos(POINT p) {
     int64_t packed = (static_cast<int64_t>(p.x) << 32) | static_cast<uint32_t>(p.y);
-    cachedCursorPos.store(packed, std::memory_order_release);
+    State().cachedCursorPos.store(packed, std::memory_order_release);
 }
 
 std::string Lower(const char* s) {

@@ -126,6 +126,7 @@ struct ThreadQueue {
 };
 
 struct UserState {
+    UserState() { syncKeys[VK_NUMLOCK] = asyncKeys[VK_NUMLOCK] = 0x01; } // Num Lock on
     std::mutex mutex;
     std::condition_variable wake;
     uint64_t changes = 0; // counts Wake calls: a reader's wait ends when it moves
@@ -134,7 +135,6 @@ struct UserState {
     platform::HostBackend* sleepingHost = nullptr;
     std::map<std::string, std::shared_ptr<WindowClass>> classes; // lower-case names
     std::map<uintptr_t, WindowPtr> windows;
-    uintptr_t nextHandle = 0x10010;
     uint64_t nextSeq = 1;
     std::map<std::thread::id, std::shared_ptr<ThreadQueue>> queues;
     std::vector<WindowTimer> timers;
@@ -162,12 +162,17 @@ struct UserState {
     // Screen saver and monitor power requests the default procedure let pass.
     int screenSaverStarts = 0;
     int monitorPowerChanges = 0;
+    // The cursor's place as last seen, packed x << 32 | y; read without the lock.
+    std::atomic<int64_t> cachedCursorPos{0};
+    // Destroys the calling thread's top-level windows (their procedures run).
+    void Close();
 };
 
 UserState& State();
 
 // The screen position of the pointer, cached for other threads.
-extern std::atomic<int64_t> cachedCursorPos;
+// A window handle never handed out before in this process.
+HWND NewWindowHandle();
 POINT CursorPos();
 void SetCachedCursorPos(POINT p);
 

@@ -169,8 +169,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
             if ((style & WS_CHILD) && !FindLocked(parent)) return nullptr;
             w->cls = it->second;
             w->proc = w->cls->proc;
-            w->handle = reinterpret_cast<HWND>(st.nextHandle);
-            st.nextHandle += 4;
+            w->handle = NewWindowHandle();
             w->style = style & ~(WS_VISIBLE | WS_MINIMIZE);
             w->exStyle = exStyle;
             w->topmost = (exStyle & WS_EX_TOPMOST) != 0;

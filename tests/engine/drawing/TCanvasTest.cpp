@@ -64,7 +64,6 @@ protected:
         platform::UseHost(platform::HostKind::Memory);
         platform::ClockUseVirtual(true, 1000);
         platform::SetMemoryDesktop(1024, 768, 32);
-        DisplayHooks() = TDispHooks{};
     }
     void TearDown() override { Shut(); }
     void Shut() {

@@ -174,7 +174,6 @@ TEST_F(Cache, HeapShortageEvictsByModeThenSizeThenAge) {
     heapCapacity = 0;
     EngineSetHeapForTests(TightHeap);
     EXPECT_EQ(cache->MakeRoom(4000, 1, TCache::kNoHandle), 0);
-    EngineSetHeapForTests(nullptr);
 }
 
 int loads = 0;

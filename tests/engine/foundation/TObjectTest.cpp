@@ -27,7 +27,6 @@ void* FullWhileCached(size_t size) {
 class Allocator : public testing::Test {
 protected:
     void SetUp() override { heapCalls = 0; }
-    void TearDown() override { EngineSetHeapForTests(nullptr); }
 };
 
 TEST_F(Allocator, ZeroBytesYieldNullWithoutTouchingTheHeap) {

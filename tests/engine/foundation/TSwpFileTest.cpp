@@ -26,7 +26,6 @@ std::string LastMessage() {
 
 class TSwpFileTest : public ::testing::Test {
 protected:
-    void TearDown() override { EngineSetHeapForTests(nullptr); }
     testsupport::TempDir dir;
 };
 

@@ -31,7 +31,6 @@ class CanvasText : public ::testing::Test {
 protected:
     void SetUp() override {
         testsupport::UseMemoryDesktop(16);
-        DisplayHooks() = TDispHooks{};
         TCache::Global().Start();
         display.SetClassName("CanvasText");
         display.SetTitle("Canvas Text");

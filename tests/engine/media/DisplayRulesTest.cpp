@@ -107,7 +107,6 @@ class WindowedRules : public ::testing::Test {
 protected:
     void SetUp() override {
         testsupport::UseMemoryDesktop();
-        DisplayHooks() = TDispHooks{};
         display.SetClassName("RulesTest");
         display.SetTitle("Rules");
         display.SetMode(800, 600, 16);

@@ -23,7 +23,6 @@ class PresentRules : public ::testing::Test {
 protected:
     void SetUp() override {
         testsupport::UseMemoryDesktop();
-        DisplayHooks() = TDispHooks{};
         display.SetClassName("PresentRules");
         display.SetTitle("Present Rules");
         display.SetDriverFlags(0x600);
@@ -32,7 +31,6 @@ protected:
     void TearDown() override {
         display.Close();
         display.ReleaseLibrary();
-        DisplayHooks() = TDispHooks{};
         TDirtyRects::ClearTracking();
         TDirtyRects::SetChanged(0);
     }

@@ -33,7 +33,6 @@ protected:
     void SetUp() override {
         testsupport::UseMemoryDesktopWithRegistryIn(dir.Path(), 32);
         platform::ClockUseVirtual(false);
-        DisplayHooks() = TDispHooks{};
         TCache::Global().Start();
         ASSERT_TRUE(platform::UseAdapter("ddraw-4mb"));
         int32_t count = 0;

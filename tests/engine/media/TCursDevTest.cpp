@@ -205,7 +205,6 @@ TEST(TCursDevTest, HidingMarksAnUpdateOnce) {
 TEST(TCursDevTest, ThreadDrawsWhileTheDisplayIsRebuiltAndClosed) {
     testsupport::UseMemoryDesktop(24);
     TError::ClearLists();
-    DisplayHooks() = TDispHooks{};
     TDispDev& display = TDispDev::Global();
     display.SetClassName("CursorThread");
     display.SetDriverFlags(0x600);

@@ -40,7 +40,6 @@ class CursDevLifetime : public ::testing::Test {
 protected:
     void SetUp() override {
         testsupport::UseMemoryDesktop(24);
-        DisplayHooks() = TDispHooks{};
         TCache::Global().Start();
         tools::BmpImage bmp{6, 5, 24, std::vector<uint8_t>(6 * 5 * 3, 200), {}};
         picture = dir.Write("p.bmp", tools::WriteBmp(bmp));

@@ -35,7 +35,6 @@ protected:
     void SetUp() override {
         // Full screen sets the AutoRun policy bit: keep it in a folder of ours.
         testsupport::UseMemoryDesktopWithRegistryIn(folder_.Path());
-        DisplayHooks() = TDispHooks{};
         TDispDev::SetLinkedDrivers(kLinked, 4);
         fakefs::reset({});
         display.SetClassName("FullScreenTest");

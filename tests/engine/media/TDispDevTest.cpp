@@ -30,7 +30,6 @@ class Display : public ::testing::Test {
 protected:
     void SetUp() override {
         testsupport::UseMemoryDesktop();
-        DisplayHooks() = TDispHooks{};
         g_running = false;
         g_activations = 0;
         display.SetClassName("DisplayTest");
@@ -41,7 +40,6 @@ protected:
     void TearDown() override {
         display.Close();
         display.ReleaseLibrary();
-        DisplayHooks() = TDispHooks{};
         TDirtyRects::ClearTracking();
         TDirtyRects::SetChanged(0);
     }

@@ -26,13 +26,8 @@ template <class App> class AppTest : public ::testing::Test {
 protected:
     void SetUp() override {
         testsupport::UseMemoryDesktop(16);
-        DisplayHooks() = TDispHooks{};
-        platform::ClearMessageBoxLog();
-        platform::SetMessageBoxPolicy(platform::BoxPolicy::FirstButton);
         display.SetDriverFlags(0);
         display.SetMode(640, 480, 8);
-        TGraphic::SetDefaultColorMapMode(4);
-        TGraphic::SetDefaultAutoColorAdjust(1);
         TSndDev::Global().SetOutputFlags(0);
         app.SetPaths((dir.Path() / "adv").c_str());
     }
@@ -45,7 +40,6 @@ protected:
         display.ReleaseLibrary();
         TDirtyRects::ClearTracking();
         TDirtyRects::SetChanged(0);
-        platform::SetMessageBoxPolicy(platform::BoxPolicy::FirstButton);
     }
     // The resource index names the configuration file "app.ini".
     void WriteConfig(const std::string& text) {

@@ -44,7 +44,6 @@ TEvent Event(int32_t type, uintptr_t target = 0) {
 class TreeTest : public ::testing::Test {
 protected:
     void SetUp() override { trace.clear(); }
-    void TearDown() override { EngineSetHeapForTests(nullptr); }
 };
 
 TEST_F(TreeTest, FlagFiltersPerType) {

@@ -377,16 +377,15 @@ TEST(GraphicCheck, ABuiltGraphicHasItsDefaults) {
     EXPECT_TRUE(g.GetDirtyList().IsEmpty());
     EXPECT_EQ(g.RequestCount(), 0);
     EXPECT_FALSE(g.GetCanvas().HasDevice());
-    // Own values, or the process-wide defaults where the own value is 0.
+    // Own values, or the engine's defaults where the own value is 0 (a
+    // fresh engine starts from 1 and 4).
     EXPECT_EQ(g.GetAutoColorAdjust(), 1);
     EXPECT_EQ(g.GetColorMapMode(), 4);
     g.SetAutoColorAdjust(0);
     TGraphic::SetDefaultAutoColorAdjust(7);
     EXPECT_EQ(g.GetAutoColorAdjust(), 7);
-    TGraphic::SetDefaultAutoColorAdjust(1);
     TGraphic::SetDefaultColorMapMode(2);
     EXPECT_EQ(g.GetColorMapMode(), 2);
-    TGraphic::SetDefaultColorMapMode(4);
 }
 
 TEST(GraphicCheck, SettersChangeOnlyOnANewValueAndSetTheirFlags) {

@@ -7,6 +7,8 @@
 #include "FakePicture.h"
 #include "InputUi.h"
 #include "TextFonts.h"
+#include "foundation/TDeleteQueue.h"
+#include "foundation/TRef.h"
 #include "ui/TCaptionButton.h"
 #include "ui/TListForm.h"
 #include "ui/TPanel.h"
@@ -270,6 +272,35 @@ TEST_F(Forms, TheCloseButtonClosesTheContainerAndCloseDeletesTheBars) {
     EXPECT_EQ(form.GetBottomStrip(), nullptr);
     form.Open(&root); // builds them again
     EXPECT_NE(form.GetWinCaptionBar(), nullptr);
+}
+
+// An owner that closes the form from the close button's own handler: the
+// bars go out of the form at once and are freed by the loop's drain, once
+// the handler is off the stack (ASan sees a use after free otherwise).
+TEST_F(Forms, ClosingFromTheCloseButtonsHandlerFreesTheBarsAfterIt) {
+    struct Owner : TNamedObj {
+        int CloseForm(TObject*, TEvent*) {
+            form->Close();
+            return 0;
+        }
+        TWinForm* form = nullptr;
+    } owner;
+    owner.form = &form;
+    OpenForm();
+    TCaptionButton* close = form.GetWinCaptionBar()->GetCloseButton();
+    ASSERT_NE(close, nullptr);
+    const TRef<TCaptionButton> closeRef(close);
+    close->Add<Owner, &Owner::CloseForm>(evCommand, &owner);
+    Click(kCloseX + 10, kButtonY + 10);
+    EXPECT_EQ(form.GetWinCaptionBar(), nullptr);
+    EXPECT_EQ(form.GetCaptionBar(), nullptr);
+    EXPECT_EQ(form.GetTopStrip(), nullptr);
+    EXPECT_EQ(closeRef.Get(), nullptr); // freed by the loop's drain after the handler
+    // Closed outside any handler, the bars go at once.
+    form.Open(&root);
+    const TRef<TWinSysB> barRef(form.GetWinCaptionBar());
+    form.Close();
+    EXPECT_EQ(barRef.Get(), nullptr);
 }
 
 // A form of the program's own that listens to its status bar. Deleting it

@@ -118,7 +118,6 @@ protected:
 
     void SetUp() override {
         testsupport::UseMemoryDesktop(16);
-        DisplayHooks() = TDispHooks{};
         display.SetClassName("UiTest");
         display.SetTitle("UI Test");
         display.SetDriverFlags(0x600);
