@@ -3,9 +3,9 @@
 // back button or the right button does.
 #include "GameTestFixture.h"
 
-#include "MapView.h"
-#include "ScriptRefs.h"
-#include "TInventoryView.h"
+#include "screens/MapView.h"
+#include "script/ScriptRefs.h"
+#include "screens/TInventoryView.h"
 
 #include "foundation/TDeleteQueue.h"
 #include "foundation/TEvent.h"
