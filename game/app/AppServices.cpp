@@ -1,9 +1,10 @@
 #include "app/AppServices.h"
 #include "screens/PlayerOptions.h"
 
-#include "app/GameApp.h"
+#include "core/GameHost.h"
 #include "core/GameStatics.h"
-#include "play/GameWorld.h"
+#include "screens/DragItem.h"
+#include "screens/TInventoryView.h"
 #include "script/LuaScript.h"
 #include "script/ScriptEvents.h"
 #include "script/ScriptRefs.h"
@@ -27,52 +28,52 @@ int32_t AppServices::ShowDebugLabel() {
 }
 
 bool AppServices::MenuOpen() {
-    return App().MenuFlag() != 0;
+    return Host().MenuFlag() != 0;
 }
 
 bool AppServices::GetHeldItem(int32_t* reference) {
-    GameWorld* world = App().World();
+    GameRound* world = Host().Round();
     return world && world->GetHeldItem(reference);
 }
 
 void AppServices::DropHeldItem() {
-    if (GameWorld* world = App().World()) world->DropHeldItem();
+    if (GameRound* world = Host().Round()) world->DropHeldItem();
 }
 
 void AppServices::HoldDragItem(bool on) {
-    if (GameWorld* world = App().World()) world->Dragged().Hold(on);
+    if (GameRound* world = Host().Round()) world->Dragged().Hold(on);
 }
 
 // The click on the player's own actor.
 void AppServices::ShowInventory() {
-    if (GameWorld* world = App().World()) world->ShowInventory();
+    if (GameRound* world = Host().Round()) world->ShowInventory();
 }
 
 bool AppServices::InventoryVisible() {
-    GameWorld* world = App().World();
+    GameRound* world = Host().Round();
     return world && world->InventoryView().IsVisible();
 }
 
 bool AppServices::DialogRunning() {
-    GameWorld* world = App().World();
+    GameRound* world = Host().Round();
     return world && world->DialogRunning();
 }
 
 int32_t AppServices::DialogSpeaker() {
-    GameWorld* world = App().World();
+    GameRound* world = Host().Round();
     return world ? world->DialogSpeaker() : -1;
 }
 
 void AppServices::OpenGameMenu() {
-    if (GameWorld* world = App().World()) world->OpenGameMenu();
+    if (GameRound* world = Host().Round()) world->OpenGameMenu();
 }
 
 void AppServices::DoShow() {
-    if (GameWorld* world = App().World()) world->DoShow();
+    if (GameRound* world = Host().Round()) world->DoShow();
 }
 
 void AppServices::DoTickAction() {
-    if (GameWorld* world = App().World()) world->DoTickAction();
+    if (GameRound* world = Host().Round()) world->DoTickAction();
 }
 
 const char* AppServices::HintText(const char* section) {

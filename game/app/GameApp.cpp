@@ -33,6 +33,17 @@
 
 GameApp::GameApp() = default;
 
+GameApp& App() {
+    GameStatics& statics = Statics();
+    // Made on first use, never again while the statics go.
+    if (!statics.app && !statics.closing) statics.app = std::make_unique<GameApp>();
+    return static_cast<GameApp&>(*statics.app);
+}
+
+GameRound* GameApp::Round() const {
+    return world_;
+}
+
 GameApp::~GameApp() {
     // The world goes on the silent stand-in: its references die with its
     // state. The loop has ended, so nothing of it runs any more.

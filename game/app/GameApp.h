@@ -6,6 +6,7 @@
 #pragma once
 
 #include "app/AppServices.h"
+#include "core/GameHost.h"
 #include "screens/GameMenu.h"
 
 #include "ui/THintForm.h"
@@ -19,7 +20,7 @@
 class GameBox;
 class GameWorld;
 
-class GameApp : public TWinApp {
+class GameApp : public TWinApp, public GameHost {
 public:
     GameApp();
     ~GameApp() override;
@@ -41,18 +42,18 @@ public:
     // Releases the shared resources, retires the world and stops the engine
     // application; a second run finds nothing left to release.
     void Shutdown();
-    void OpenMenu();
-    void CloseMenu();
+    void OpenMenu() override;
+    void CloseMenu() override;
     void CreateWorld();
     void DestroyWorld();
-    int32_t NewGame();
+    int32_t NewGame() override;
     // The game could not run (its files or its scripts failed at the start,
     // or no world could be made): it has said why and its loop has ended.
     bool Failed() const { return failed_; }
     // The error box; its answer (1 without a started application).
     int32_t ErrorBox(const char* text);
     // The question box; non-zero for yes.
-    int32_t AskYesNo(const char* text);
+    int32_t AskYesNo(const char* text) override;
     // A run without anyone at the screen: boxes are answered by the
     // platform's box policy instead of waiting (always so on the memory host);
     // the intro, the start's menu and the credits are left out.
@@ -65,26 +66,28 @@ public:
     // Saves the running game to `path`, asking before an existing file is
     // replaced; the previous file survives any failure. 1 when saved or the
     // player declined, 0 when nothing could be saved.
-    int32_t SaveGame(const char* path);
+    int32_t SaveGame(const char* path) override;
     // Replaces the running game by the one saved in `path`. The file is
     // checked whole first; a file refused then, or by the scripts later,
     // leaves the running game as it was ("GAME_LOAD_FAILED"). 1 when loaded
     // (the menu closes), 0 otherwise (silently when loading is switched off
     // or the file cannot be read).
-    int32_t LoadGame(const char* path);
+    int32_t LoadGame(const char* path) override;
     // The intro screen when ShowIntro is set, run modally.
     void ShowIntro();
     // Engine.QuitGame: the program ends at the quit timer's first tick.
-    void StartQuitTimer();
+    void StartQuitTimer() override;
     int OnTimer(TObject* sender, TEvent* event);
     // Retires the world, shows the credits and ends the main loop.
-    void EndProgram();
+    void EndProgram() override;
 
     GameWorld* World() const { return world_; }
-    int32_t MenuCount() const { return menuCount_; }
-    int32_t MenuFlag() const { return menuFlag_; }
+    GameRound* Round() const override;
+    TWinApp& Application() override { return *this; }
+    int32_t MenuCount() const override { return menuCount_; }
+    int32_t MenuFlag() const override { return menuFlag_; }
     QuitTimer& GetQuitTimer() { return quitTimer_; }
-    THintForm& HintWindow() { return hint_; }
+    THintForm& HintWindow() override { return hint_; }
     // The menu form, made when first needed and gone with Shutdown: its
     // controls hold drawing surfaces of the display, which closes there.
     GameMenu& Menu();
@@ -122,3 +125,6 @@ private:
     bool creditsRunning_ = false;
     bool failed_ = false;
 };
+
+// The current engine's game application, made at its first use.
+GameApp& App();

@@ -1,7 +1,8 @@
 // The scripts' cursors: made once per name into the world's list, and shown
 // by the room or one of its elements.
 #include "script/ElementHandle.h"
-#include "play/GameWorld.h"
+#include "core/GameHost.h"
+#include "script/ScriptCursors.h"
 #include "script/ScriptParams.h"
 #include "commands/WorldCommands.h"
 
@@ -11,14 +12,14 @@
 
 namespace {
 // The cursor of the first entry of that name in the world's list, or null.
-TMetaCur* NamedScriptCursor(GameWorld& world, const char* name) {
+TMetaCur* NamedScriptCursor(GameRound& world, const char* name) {
     return world.Cursors().Find(name);
 }
 } // namespace
 
 // A name already in the list keeps its first cursor and hot spot.
 void CursorCreate() {
-    GameWorld* world = CommandWorld();
+    GameRound* world = CommandWorld();
     if (!world) return;
     const char* name = StringParam(1);
     if (!name || NamedScriptCursor(*world, name)) return;
@@ -39,14 +40,14 @@ void CursorCreate() {
 }
 
 void EngineSetRoomCursor() {
-    GameWorld* world = CommandWorld();
+    GameRound* world = CommandWorld();
     if (!world) return;
     if (TMetaCur* cursor = NamedScriptCursor(*world, StringParam(1)))
         world->RoomView().SetCursor(cursor);
 }
 
 void EngineSetLayerCursor() {
-    GameWorld* world = CommandWorld();
+    GameRound* world = CommandWorld();
     if (!world) return;
     TRoomElement* element = ElementParam(1);
     TMetaCur* cursor = NamedScriptCursor(*world, StringParam(2));

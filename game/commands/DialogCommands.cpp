@@ -1,9 +1,9 @@
 // The commands of the table Dialog and Engine.GetDialogText: queries of the
 // declared dialogs and the start of a conversation.
 #include "dialog/DialogManager.h"
-#include "app/GameApp.h"
+#include "core/GameHost.h"
+#include "dialog/DialogView.h"
 #include "core/GameStatics.h"
-#include "play/GameWorld.h"
 #include "commands/ScriptCommands.h"
 #include "script/ScriptParams.h"
 #include "script/ScriptRefs.h"
@@ -70,7 +70,7 @@ void DialogPhrasePlayed() {
 constexpr int kEndChain = 16;
 
 void DialogDo() {
-    GameWorld* world = App().World();
+    GameRound* world = Host().Round();
     if (!FromMainState() || !world) return;
     const char* name = StringParam(1);
     const int32_t flags = lua_lua2C(2) != LUA_NOOBJECT ? IntParam(2) : 0;

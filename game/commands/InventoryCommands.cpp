@@ -1,5 +1,5 @@
 // The inventory's records: added, removed, and the window shown or hidden.
-#include "play/GameWorld.h"
+#include "core/GameHost.h"
 #include "screens/InventorySlot.h"
 #include "script/ScriptParams.h"
 #include "script/ScriptRefs.h"
@@ -10,7 +10,7 @@
 // non-zero take and nothing held it also goes to the pointer. An item given
 // as nil adds nothing, an absent one a record without script object.
 void EngineAddInventoryItem() {
-    GameWorld* world = CommandWorld();
+    GameRound* world = CommandWorld();
     TInventoryView* view = TInventoryView::Instance();
     if (!world || !view) return;
     const lua_Object item = ObjectParam(1);
@@ -34,7 +34,7 @@ void EngineAddInventoryItem() {
 
 // The first record of that id goes; a held one is dropped first.
 void EngineRemInventoryItem() {
-    GameWorld* world = CommandWorld();
+    GameRound* world = CommandWorld();
     TInventoryView* view = TInventoryView::Instance();
     if (!world || !view) return;
     const int32_t index = view->Find(IntParam(1));
@@ -46,9 +46,9 @@ void EngineRemInventoryItem() {
 }
 
 void EngineInventoryShow() {
-    if (GameWorld* world = CommandWorld()) world->ShowInventory();
+    if (GameRound* world = CommandWorld()) world->ShowInventory();
 }
 
 void EngineInventoryHide() {
-    if (GameWorld* world = CommandWorld()) world->HideInventory();
+    if (GameRound* world = CommandWorld()) world->HideInventory();
 }

@@ -1,8 +1,7 @@
 // The map commands: the map switched on and off, and its locations made,
 // enabled and shown by number.
-#include "app/GameApp.h"
+#include "core/GameHost.h"
 #include "core/GamePictures.h"
-#include "play/GameWorld.h"
 #include "screens/MapView.h"
 #include "script/ScriptParams.h"
 #include "script/ScriptRefs.h"

@@ -2,9 +2,8 @@
 // vision, brightness, the click lock and the menu.
 #include "commands/WorldCommands.h"
 
-#include "app/GameApp.h"
+#include "core/GameHost.h"
 #include "core/GameStatics.h"
-#include "play/GameWorld.h"
 #include "script/ScriptParams.h"
 #include "script/ScriptRefs.h"
 
@@ -16,8 +15,8 @@
 #include <algorithm>
 #include <cstdint>
 
-GameWorld* CommandWorld() {
-    return FromMainState() ? App().World() : nullptr;
+GameRound* CommandWorld() {
+    return FromMainState() ? Host().Round() : nullptr;
 }
 
 TRoom* CommandWorldRoom() {
@@ -217,5 +216,5 @@ void EngineLocationSetBlocked() {
 }
 
 void EngineGameMenuShow() {
-    if (GameWorld* world = CommandWorld()) world->OpenGameMenu();
+    if (GameRound* world = CommandWorld()) world->OpenGameMenu();
 }

@@ -6,11 +6,11 @@
 // current game's main state.
 #pragma once
 
-class GameWorld;
+class GameRound;
 class TRoom;
 
 // The world and room the commands act on, or null.
-GameWorld* CommandWorld();
+GameRound* CommandWorld();
 TRoom* CommandWorldRoom();
 
 void CameraSetPosition();

@@ -1,10 +1,11 @@
 #include "core/GameStatics.h"
 
-#include "app/GameApp.h"
-
 #include "foundation/TError.h"
 
 #include "WorldState.h"
+
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 // The statics while they go: the engine has already let go of them, and
@@ -19,13 +20,14 @@ TEngine& WithWorldState() {
 }
 } // namespace
 
-GameStatics::GameStatics() : engine(&WithWorldState()), app(std::make_unique<GameApp>()) {}
+GameStatics::GameStatics() : engine(&WithWorldState()) {}
 
 GameStatics::~GameStatics() {
     GameStatics* outer = g_going;
     TEngine* outerEngine = g_goingEngine;
     g_going = this;
     g_goingEngine = engine;
+    closing = true;
     app.reset();
     // The error handler outlives these texts.
     if (errorTexts.Table() && TError::GetTable() == errorTexts.Table())
@@ -40,6 +42,13 @@ GameStatics& Statics() {
     return engine.Part<GameStatics>();
 }
 
-GameApp& App() {
-    return *Statics().app;
+GameHost& Host() {
+    GameStatics& statics = Statics();
+    if (!statics.app) {
+        // A program error: the application is made by App() before any
+        // screen, dialog or command can run.
+        std::fputs("fatal: the game's application was asked for before it was made\n", stderr);
+        std::abort();
+    }
+    return *statics.app;
 }

@@ -1,12 +1,14 @@
 // What the game keeps for the whole run: the developer options, the named
-// resources, the language and the application, built on first use in this
-// order and destroyed in the reverse one, with the pointers to the script
+// resources, the language and the application (made by the application's
+// own folder at its first use), built in this order and destroyed in the
+// reverse one, with the pointers to the script
 // states the commands and events use. It belongs to the current engine, so a
 // test's fresh engine gets fresh ones and nothing outlives it.
 #pragma once
 
 #include "core/DevOptions.h"
 #include "core/ErrorTexts.h"
+#include "core/GameHost.h"
 #include "core/Language.h"
 #include "core/NamedResources.h"
 
@@ -16,7 +18,6 @@
 #include <memory>
 
 class DialogManager;
-class GameApp;
 class LuaScript;
 class MapView;
 class TInventoryView;
@@ -28,8 +29,11 @@ struct GameStatics : TEnginePart {
     TEngine* engine;
     DevOptions devOptions;
     NamedResources resources;
-    Language language;
-    std::unique_ptr<GameApp> app;
+    Language language{resources};
+    // The application, once made; it goes first when the statics go.
+    std::unique_ptr<GameHost> app;
+    // Set while the statics go: no application is made any more.
+    bool closing = false;
     // The game's error texts, the error handler's table while the run lasts.
     ErrorTexts errorTexts;
 
@@ -67,4 +71,3 @@ inline DevOptions& Options() {
 inline NamedResources& Resources() {
     return Statics().resources;
 }
-GameApp& App();

@@ -1,15 +1,13 @@
 #include "core/Language.h"
 
-#include "app/GameApp.h"
-#include "core/GameStatics.h"
-#include "play/GameWorld.h"
-#include "screens/MapView.h"
-#include "screens/TMapEntry.h"
+#include "core/GameHost.h"
+#include "core/NamedResources.h"
 
 #include "foundation/TError.h"
 #include "foundation/TFile.h"
 #include "foundation/TFileCtl.h"
 #include "foundation/TSectTxt.h"
+#include "ui/TWinApp.h"
 
 #include <string>
 
@@ -32,7 +30,7 @@ std::string NextIndexName() {
 
 bool Language::Switch(int32_t index) {
     if (index == index_) return false;
-    GameApp& app = App();
+    TWinApp& app = Host().Application();
     const std::string name = NextIndexName();
     const std::string folder = app.GetProgramFolder().c_str() ? app.GetProgramFolder().c_str() : "";
     const std::string path = folder + name;
@@ -43,29 +41,17 @@ bool Language::Switch(int32_t index) {
         return false;
     }
     for (const char* key : kTexts)
-        if (TSectTxt* text = Resources().Text(key); text && *text->GetName()) {
+        if (TSectTxt* text = resources_.Text(key); text && *text->GetName()) {
             text->Unload();
             text->SetName("");
         }
     index_ = index;
     app.SetResourceFile(name.c_str());
     for (const char* key : kTexts)
-        if (TSectTxt* text = Resources().Text(key)) {
+        if (TSectTxt* text = resources_.Text(key)) {
             text->SetName(key);
             text->Load();
         }
-    if (GameWorld* world = app.World()) {
-        TRoom& room = world->RoomView();
-        room.Load();
-        room.Refresh();
-        room.ReloadPictures();
-        // The hints are copies of the old language's texts: the room's
-        // elements, the slots' and the map's places take them anew.
-        room.ReloadHints();
-        world->InventoryView().Refresh();
-        if (MapView* map = MapView::Instance())
-            for (int32_t i = 0; i < map->EntryCount(); ++i)
-                if (TMapEntry* entry = map->GetEntry(i)) entry->LoadHint();
-    }
+    if (GameRound* round = Host().Round()) round->TakeNewLanguage();
     return true;
 }

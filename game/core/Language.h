@@ -6,8 +6,13 @@
 
 #include <cstdint>
 
+class NamedResources;
+
 class Language {
 public:
+    // The texts that follow the language are among `resources`.
+    explicit Language(NamedResources& resources) : resources_(resources) {}
+
     int32_t Index() const { return index_; }
     // Makes `index` the language in force; true when it switched. Nothing
     // changes when it is the one in force, or when the other index file is
@@ -15,5 +20,6 @@ public:
     bool Switch(int32_t index);
 
 private:
+    NamedResources& resources_;
     int32_t index_ = 0;
 };

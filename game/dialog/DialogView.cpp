@@ -1,9 +1,9 @@
 #include "dialog/DialogView.h"
 
 #include "dialog/DialogManager.h"
-#include "app/GameApp.h"
+#include "core/GameHost.h"
+#include "ui/TWinApp.h"
 #include "core/GameStatics.h"
-#include "play/GameWorld.h"
 #include "script/ScriptRefs.h"
 
 #include "GameServices.h"
@@ -134,7 +134,7 @@ void DialogView::StartDialog(const char* name, int32_t flags) {
             Note(std::string("Dialog not defined: ") + (name ? name : ""));
         return;
     }
-    if (GameWorld* world = App().World()) {
+    if (GameRound* world = Host().Round()) {
         world->HideLeftPanel();
         world->HideRightPanel();
     }
@@ -172,7 +172,7 @@ void DialogView::EndDialog() {
     }
     if (hintWasShown_) {
         hintWasShown_ = 0;
-        TWinApp::SetHintWindow(&App().HintWindow());
+        TWinApp::SetHintWindow(&Host().HintWindow());
     }
     Cursor(true);
     if (room) room->Refresh();

@@ -1,13 +1,13 @@
 #include "play/GameWorld.h"
 
 #include "dialog/DialogManager.h"
-#include "app/GameApp.h"
 #include "core/GameStatics.h"
 #include "script/LuaScript.h"
 #include "commands/ScriptCommands.h"
 #include "script/ScriptEvents.h"
 #include "script/ScriptRefs.h"
 #include "save/SaveGameCommands.h"
+#include "screens/TMapEntry.h"
 
 #include "RoomGlobals.h"
 #include "TActor.h"
@@ -125,7 +125,7 @@ bool GameWorld::InitDialogs() {
     s.script = &dialogs;
     RegisterDialogCommands(dialogs);
     const bool ran = dialogs.RunFile(ScriptPath("int\\all\\scripts\\init\\dialogs.scr").c_str());
-    if (!ran) App().AskUser("Init dialogs failed!");
+    if (!ran) Host().AskUser("Init dialogs failed!");
     if (s.script == &dialogs) s.script = nullptr;
     dialogs.Close();
     return ran;
@@ -244,7 +244,7 @@ int32_t GameWorld::DoShow() {
     if (const int32_t busy = room_.IsActorBusy()) return busy;
     if (ScriptCallGameEvent("Map", "DoShow", -1, -1)) return 1;
     // The script may have ended the game.
-    if (App().World() != this) return 0;
+    if (Host().Round() != this) return 0;
     map_.ShowNow();
     map_.ToFront();
     return 0;
@@ -260,19 +260,19 @@ void GameWorld::DoMapAction(int32_t reference) {
 }
 
 void GameWorld::DoTickAction() {
-    if (App().MenuCount() != 0 || DialogRunning() || MapVisible()) return;
+    if (Host().MenuCount() != 0 || DialogRunning() || MapVisible()) return;
     ScriptCallGameEvent("Game", "DoTickAction", -1, -1);
 }
 
 int32_t GameWorld::OpenGameMenu() {
     if (const int32_t busy = room_.IsBusy()) return busy;
     if (const int32_t busy = room_.IsActorBusy()) return busy;
-    App().OpenMenu();
+    Host().OpenMenu();
     return 0;
 }
 
 void GameWorld::CloseGameMenu() {
-    App().CloseMenu();
+    Host().CloseMenu();
 }
 
 void GameWorld::ShowInventory() {
@@ -310,7 +310,20 @@ void GameWorld::StartQuitTimer() {
     quitTimer_.Arm();
 }
 
+void GameWorld::TakeNewLanguage() {
+    room_.Load();
+    room_.Refresh();
+    room_.ReloadPictures();
+    // The hints are copies of the old language's texts: the room's elements,
+    // the slots' and the map's places take them anew.
+    room_.ReloadHints();
+    inventory_.Refresh();
+    if (MapView* map = MapView::Instance())
+        for (int32_t i = 0; i < map->EntryCount(); ++i)
+            if (TMapEntry* entry = map->GetEntry(i)) entry->LoadHint();
+}
+
 int GameWorld::OnQuitTimer(TObject*, TEvent*) {
-    if (quitTimer_.Take()) App().EndProgram();
+    if (quitTimer_.Take()) Host().EndProgram();
     return 1;
 }

@@ -6,6 +6,7 @@
 // of its own handlers runs.
 #pragma once
 
+#include "core/GameHost.h"
 #include "screens/DragItem.h"
 #include "screens/InventorySlot.h"
 #include "screens/MapView.h"
@@ -29,7 +30,7 @@ class DialogManager;
 class LuaScript;
 class TWinApp;
 
-class GameWorld : public TPanel {
+class GameWorld : public TPanel, public GameRound {
 public:
     GameWorld();
     ~GameWorld() override;
@@ -51,10 +52,10 @@ public:
     // The room's or an actor's busy value when either is busy (nothing
     // shows); else Map.DoShow: 1 when it took the request over (answered
     // true), else the map is shown and 0.
-    int32_t DoShow();
-    void DoMapAction(int32_t reference);
-    void DoTickAction();
-    int32_t OpenGameMenu();
+    int32_t DoShow() override;
+    void DoMapAction(int32_t reference) override;
+    void DoTickAction() override;
+    int32_t OpenGameMenu() override;
     void CloseGameMenu();
 
     // The save game after its version: dialog block, inventory block, the
@@ -67,23 +68,24 @@ public:
 
     // --- Inventory, held item, dialog, map (their screens come later) ---
     // The inventory refreshed, then shown at once or dismissed.
-    void ShowInventory();
-    void HideInventory();
+    void ShowInventory() override;
+    void HideInventory() override;
     // The record goes to the pointer: its picture is parked off the screen
     // until the pointer moves.
-    void TakeItem(InventorySlot* record);
+    void TakeItem(InventorySlot* record) override;
     // The held record's script reference; false when nothing is held.
-    bool GetHeldItem(int32_t* reference) const;
-    InventorySlot* HeldRecord() const { return dragItem_.Item(); }
-    DragItem& Dragged() { return dragItem_; }
-    void DropHeldItem();
-    bool DialogRunning() const { return dialogView_.Running(); }
-    int32_t DialogSpeaker() const { return dialogView_.IsActive(); }
-    DialogView& Dialogs() { return dialogView_; }
+    bool GetHeldItem(int32_t* reference) const override;
+    InventorySlot* HeldRecord() const override { return dragItem_.Item(); }
+    DragItem& Dragged() override { return dragItem_; }
+    void DropHeldItem() override;
+    bool DialogRunning() const override { return dialogView_.Running(); }
+    int32_t DialogSpeaker() const override { return dialogView_.IsActive(); }
+    void RepeatDialog() override { dialogView_.StartDialog("repeatdialog", 0); }
+    DialogView& Dialogs() override { return dialogView_; }
     // A task bar panel dismissed and its strip along the bottom edge shown
     // at once.
-    void HideLeftPanel();
-    void HideRightPanel();
+    void HideLeftPanel() override;
+    void HideRightPanel() override;
     // The pointer entered a strip: its panel comes up unless it is up,
     // disabled, or a dialog runs.
     int OnLeftStripEnter(TObject* sender, TEvent* event);
@@ -92,16 +94,17 @@ public:
     TaskBarPanel2& RightPanel() { return rightPanel_; }
     bool MapVisible() const { return map_.IsVisible(); }
     // The map disabled and dismissed.
-    void HideMap();
-    MapView& Map() { return map_; }
+    void HideMap() override;
+    MapView& Map() override { return map_; }
 
-    TRoom& RoomView() { return room_; }
-    TInventoryView& InventoryView() { return inventory_; }
-    ScriptCursors& Cursors() { return cursors_; }
+    TRoom& RoomView() override { return room_; }
+    TInventoryView& InventoryView() override { return inventory_; }
+    ScriptCursors& Cursors() override { return cursors_; }
     DialogManager* DialogData() const { return dialogManager_; }
     LuaScript* MainState() const { return main_; }
     QuitTimer& GetQuitTimer() { return quitTimer_; }
-    void StartQuitTimer();
+    void StartQuitTimer() override;
+    void TakeNewLanguage() override;
     int OnQuitTimer(TObject* sender, TEvent* event);
 
 private:

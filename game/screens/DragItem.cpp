@@ -1,8 +1,7 @@
 #include "screens/DragItem.h"
 
-#include "app/GameApp.h"
+#include "core/GameHost.h"
 #include "core/GameStatics.h"
-#include "play/GameWorld.h"
 
 #include "foundation/TEvent.h"
 #include "media/resources/TMetaImg.h"
@@ -45,7 +44,7 @@ bool DragItem::HandleEvent(TObject* sender, TEvent* event) {
     if (event->type == evMouseMove) {
         Follow(event);
     } else if (event->type == evRightDown) {
-        if (GameWorld* world = App().World()) world->DropHeldItem();
+        if (GameRound* world = Host().Round()) world->DropHeldItem();
     }
     return TImage::HandleEvent(sender, event);
 }

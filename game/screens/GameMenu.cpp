@@ -1,6 +1,7 @@
 #include "screens/GameMenu.h"
 
-#include "app/GameApp.h"
+#include "core/GameHost.h"
+#include "ui/TWinApp.h"
 #include "screens/GameBox.h"
 #include "screens/FileDialog.h"
 #include "core/GameStatics.h"
@@ -23,7 +24,7 @@ void GameMenu::BuildMainPage(TControl* parent) {
     ShowMenuButton(save_, this, 175, 250, "picMenuBtnSave1a", "picMenuBtnSave1b",
                    "picMenuBtnSave1c");
     save_.Add<GameMenu, &GameMenu::OnSaveClick>(evCommand, this);
-    save_.SetEnabled(App().World() != nullptr);
+    save_.SetEnabled(Host().Round() != nullptr);
     ShowMenuButton(exit_, this, 175, 300, "picMenuBtnExit1a", "picMenuBtnExit1b");
     exit_.Add<GameMenu, &GameMenu::OnExitClick>(evCommand, this);
     ShowMenuButton(options_, this, 80, 490, "picMenuBtnOptions1a", "picMenuBtnOptions1b");
@@ -31,7 +32,7 @@ void GameMenu::BuildMainPage(TControl* parent) {
     ShowMenuButton(back_, this, 470, 490, "picMenuBtnGoBack1a", "picMenuBtnGoBack1b",
                    "picMenuBtnGoBack1c");
     back_.Add<GameMenu, &GameMenu::OnBackClick>(evCommand, this);
-    back_.SetEnabled(App().World() != nullptr);
+    back_.SetEnabled(Host().Round() != nullptr);
     built_ = true;
 }
 
@@ -57,8 +58,8 @@ void GameMenu::EnableGameButtons(bool on) {
 }
 
 int GameMenu::OnNewClick(TObject*, TEvent*) {
-    GameApp& app = App();
-    if (!app.World() || app.AskYesNo(GameBox::MainText("GAME_NEW_WARNING"))) {
+    GameHost& app = Host();
+    if (!app.Round() || app.AskYesNo(GameBox::MainText("GAME_NEW_WARNING"))) {
         TCursDev& cursor = TCursDev::Global();
         cursor.SetCursorRes(Resources().Cursor("curClock"), 1);
         const int32_t started = app.NewGame();
@@ -76,7 +77,7 @@ int GameMenu::OnNewClick(TObject*, TEvent*) {
 std::optional<std::string> GameMenu::AskFile(int32_t mode) {
     FileDialog dialog;
     Hide();
-    dialog.Build(&App(), mode);
+    dialog.Build(&Host().Application(), mode);
     dialog.ShowModal();
     const char* path = dialog.GetFileName();
     std::optional<std::string> chosen;
@@ -89,10 +90,10 @@ std::optional<std::string> GameMenu::AskFile(int32_t mode) {
 int GameMenu::OnLoadClick(TObject*, TEvent*) {
     const std::optional<std::string> path = AskFile(FileDialog::kLoad);
     if (!path) return 0;
-    GameApp& app = App();
+    GameHost& app = Host();
     TCursDev& cursor = TCursDev::Global();
     cursor.SetCursorRes(Resources().Cursor("curClock", 1), 1);
-    const bool done = app.LoadGame(path->c_str()) != 0 || app.World() != nullptr;
+    const bool done = app.LoadGame(path->c_str()) != 0 || app.Round() != nullptr;
     cursor.SetCursorRes(nullptr, 1);
     EnableGameButtons(done);
     if (done) EndModal(1);
@@ -104,7 +105,7 @@ int GameMenu::OnSaveClick(TObject*, TEvent*) {
     if (!path) return 0;
     TCursDev& cursor = TCursDev::Global();
     cursor.SetCursorRes(Resources().Cursor("curClock", 1), 1);
-    App().SaveGame(path->c_str());
+    Host().SaveGame(path->c_str());
     cursor.SetCursorRes(nullptr, 1);
     return 0;
 }
@@ -120,7 +121,7 @@ int GameMenu::OnExitClick(TObject*, TEvent*) {
 int GameMenu::OnOptionsClick(TObject*, TEvent*) {
     OptionsPage page;
     Hide();
-    page.Build(&App());
+    page.Build(&Host().Application());
     page.ShowModal();
     const int32_t result = page.GetModalResult();
     page.TakeDown();
@@ -132,6 +133,6 @@ int GameMenu::OnOptionsClick(TObject*, TEvent*) {
 
 int GameMenu::OnBackClick(TObject*, TEvent*) {
     EndModal(1);
-    App().CloseMenu();
+    Host().CloseMenu();
     return 0;
 }

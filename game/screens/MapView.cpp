@@ -1,9 +1,8 @@
 #include "screens/MapView.h"
 
-#include "app/GameApp.h"
+#include "core/GameHost.h"
 #include "core/GamePictures.h"
 #include "core/GameStatics.h"
-#include "play/GameWorld.h"
 #include "script/ScriptRefs.h"
 
 #include "foundation/TDeleteQueue.h"
@@ -86,7 +85,7 @@ int MapView::OnEntryClick(TObject*, TEvent* event) {
     const auto it = std::find_if(entries_.begin(), entries_.end(), same);
     if (it == entries_.end()) return 0;
     const int32_t reference = it->Get()->scriptRef;
-    GameWorld* world = App().World();
+    GameRound* world = Host().Round();
     if (!world) return 0;
     world->HideMap();
     world->DoMapAction(reference);
@@ -94,7 +93,7 @@ int MapView::OnEntryClick(TObject*, TEvent* event) {
 }
 
 int MapView::OnBack(TObject*, TEvent*) {
-    if (GameWorld* world = App().World()) world->HideMap();
+    if (GameRound* world = Host().Round()) world->HideMap();
     return 1;
 }
 

@@ -1,8 +1,7 @@
 #include "screens/OptionsPage.h"
 
-#include "app/GameApp.h"
+#include "core/GameHost.h"
 #include "core/GameStatics.h"
-#include "play/GameWorld.h"
 #include "screens/MenuPage.h"
 #include "screens/PlayerOptions.h"
 
@@ -50,7 +49,7 @@ void OptionsPage::Build(TControl* parent) {
     ShowMenuButton(backToGame_, this, 470, 490, "picMenuBtnGoBack1a", "picMenuBtnGoBack1b",
                    "picMenuBtnGoBack1c");
     backToGame_.Add<OptionsPage, &OptionsPage::OnBackToGameClick>(evCommand, this);
-    backToGame_.SetEnabled(App().World() != nullptr);
+    backToGame_.SetEnabled(Host().Round() != nullptr);
 }
 
 void OptionsPage::TakeDown() {
@@ -94,13 +93,13 @@ int OptionsPage::OnHintsClick(TObject*, TEvent*) {
 }
 
 int OptionsPage::OnMusicVolumeChange(TObject*, TEvent*) {
-    if (GameWorld* world = App().World())
+    if (GameRound* world = Host().Round())
         world->RoomView().Music().SetVolume(uint32_t(ValueOf(music_)));
     return 0;
 }
 
 int OptionsPage::OnSoundVolumeChange(TObject*, TEvent*) {
-    if (GameWorld* world = App().World()) world->RoomView().SetSoundVolume(ValueOf(sound_));
+    if (GameRound* world = Host().Round()) world->RoomView().SetSoundVolume(ValueOf(sound_));
     return 0;
 }
 
@@ -113,6 +112,6 @@ int OptionsPage::OnBackToMenuClick(TObject*, TEvent*) {
 int OptionsPage::OnBackToGameClick(TObject*, TEvent*) {
     Apply();
     EndModal(kToGame);
-    App().CloseMenu();
+    Host().CloseMenu();
     return 0;
 }

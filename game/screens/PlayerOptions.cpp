@@ -1,6 +1,8 @@
 #include "screens/PlayerOptions.h"
 
-#include "app/GameApp.h"
+#include "core/GameHost.h"
+#include "ui/THintForm.h"
+#include "ui/TWinApp.h"
 #include "core/GameStatics.h"
 
 #include "foundation/TFileCtl.h"
@@ -65,7 +67,7 @@ bool PlayerOptions::Save() {
 }
 
 void PlayerOptions::UseHints(bool on) {
-    GameApp& app = App();
+    GameHost& app = Host();
     if (on) {
         TWinApp::SetHintWindow(&app.HintWindow());
         return;

@@ -1,8 +1,7 @@
 #include "screens/TInventoryView.h"
 
-#include "app/GameApp.h"
+#include "core/GameHost.h"
 #include "core/GameStatics.h"
-#include "play/GameWorld.h"
 
 #include "script/ScriptEvents.h"
 
@@ -61,7 +60,7 @@ bool TInventoryView::HandleEvent(TObject* sender, TEvent* event) {
         const int64_t y = int64_t(event->record.y) - origin.y;
         const bool inside =
             x >= 0 && x < int64_t(r.right) - r.left && y >= 0 && y < int64_t(r.bottom) - r.top;
-        GameWorld* world = App().World();
+        GameRound* world = Host().Round();
         if (!inside && world && &world->InventoryView() == this) {
             world->HideInventory();
             return true;
@@ -105,7 +104,7 @@ void TInventoryView::LayOutSlots() {
 }
 
 void TInventoryView::Refresh() {
-    GameWorld* world = App().World();
+    GameRound* world = Host().Round();
     const InventorySlot* held = world ? world->HeldRecord() : nullptr;
     const int32_t heldId = held ? held->id : -1;
     TSectTxt* hints = Resources().Text("txtHint");
@@ -131,7 +130,7 @@ void TInventoryView::Refresh() {
 }
 
 int TInventoryView::OnClick(TObject*, TEvent* event) {
-    GameWorld* world = App().World();
+    GameRound* world = Host().Round();
     if (!event || !world) return 1;
     InventorySlot* clicked = SlotAt(int32_t(event->userWord));
     InventorySlot* held = world->HeldRecord();
@@ -142,7 +141,7 @@ int TInventoryView::OnClick(TObject*, TEvent* event) {
         ScriptCallGameEvent("Game", "DoUseItem", clicked->scriptRef, held->scriptRef);
         // The held item goes whatever the script did; one that began a new
         // game took this world's away with it, and the new game's stays.
-        if (App().World() == world) world->DropHeldItem();
+        if (Host().Round() == world) world->DropHeldItem();
     } else {
         ClickWithoutHeldItem(clicked);
     }
@@ -155,13 +154,13 @@ void TInventoryView::ClickWithoutHeldItem(InventorySlot* clicked) {
     // that is still there goes to the pointer.
     const TRef<InventorySlot> record(clicked);
     if (ScriptCallGameEvent("Game", "DoItemAction", clicked->scriptRef, -1)) return;
-    GameWorld* world = App().World();
+    GameRound* world = Host().Round();
     if (record.Get() && world && &world->InventoryView() == this) world->TakeItem(record.Get());
 }
 
 void TInventoryView::Clear() {
     // The pointer lets go of its record before the records go.
-    GameWorld* world = App().World();
+    GameRound* world = Host().Round();
     if (world && &world->InventoryView() == this) world->DropHeldItem();
     for (TListForm& control : controls_)
         control.Hide();

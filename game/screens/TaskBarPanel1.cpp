@@ -1,8 +1,7 @@
 #include "screens/TaskBarPanel1.h"
 
-#include "app/GameApp.h"
+#include "core/GameHost.h"
 #include "core/GamePictures.h"
-#include "play/GameWorld.h"
 
 #include "foundation/TEvent.h"
 
@@ -18,12 +17,12 @@ void TaskBarPanel1::Create(TControl* parent) {
 }
 
 int TaskBarPanel1::OnMapClick(TObject*, TEvent*) {
-    if (GameWorld* world = App().World()) world->DoShow();
+    if (GameRound* world = Host().Round()) world->DoShow();
     return 1;
 }
 
 int TaskBarPanel1::OnMenuClick(TObject*, TEvent*) {
-    if (GameWorld* world = App().World()) {
+    if (GameRound* world = Host().Round()) {
         world->HideLeftPanel();
         world->OpenGameMenu();
     }
@@ -31,5 +30,5 @@ int TaskBarPanel1::OnMenuClick(TObject*, TEvent*) {
 }
 
 void TaskBarPanel1::HideThroughWorld() {
-    if (GameWorld* world = App().World()) world->HideLeftPanel();
+    if (GameRound* world = Host().Round()) world->HideLeftPanel();
 }

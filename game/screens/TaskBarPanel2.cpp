@@ -1,8 +1,7 @@
 #include "screens/TaskBarPanel2.h"
 
-#include "app/GameApp.h"
+#include "core/GameHost.h"
 #include "core/GamePictures.h"
-#include "play/GameWorld.h"
 
 #include "foundation/TEvent.h"
 
@@ -35,7 +34,7 @@ void TaskBarPanel2::Close() {
 }
 
 int TaskBarPanel2::OnRepeatDialogClick(TObject*, TEvent*) {
-    if (GameWorld* world = App().World()) world->Dialogs().StartDialog("repeatdialog", 0);
+    if (GameRound* world = Host().Round()) world->RepeatDialog();
     return 1;
 }
 
@@ -48,5 +47,5 @@ int TaskBarPanel2::OnLanguageClick(TObject*, TEvent*) {
 }
 
 void TaskBarPanel2::HideThroughWorld() {
-    if (GameWorld* world = App().World()) world->HideRightPanel();
+    if (GameRound* world = Host().Round()) world->HideRightPanel();
 }
