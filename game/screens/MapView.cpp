@@ -62,7 +62,7 @@ void MapView::Create(TControl* parent) {
 bool MapView::SetEntry(TMapEntry* entry, int32_t index) {
     if (!entry || index < 0 || index >= kMaxEntries) return false;
     if (entries_.size() <= size_t(index)) entries_.resize(size_t(index) + 1);
-    entry->Add<MapView, &MapView::OnEntryClick>(evCommand, this, uintptr_t(entry));
+    entry->Add<MapView, &MapView::OnEntryClick>(evCommand, this, TEvent::WordOf(entry));
     if (TMapEntry* old = entries_[size_t(index)].Get()) {
         old->Hide();
         replaced_.emplace_back(old);
@@ -78,10 +78,11 @@ TMapEntry* MapView::GetEntry(int32_t index) const {
 
 int MapView::OnEntryClick(TObject*, TEvent* event) {
     if (!event || !event->userWord) return 0;
-    // The word names the entry; only one that is still in the table counts.
-    const auto same = [&](const TRef<TMapEntry>& ref) {
-        return ref.Get() && uintptr_t(ref.Get()) == event->userWord;
-    };
+    // The word is the entry's serial; only a live entry that is still in
+    // the table counts.
+    TMapEntry* clicked = TRef<TMapEntry>::FromSerial(event->userWord).Get();
+    if (!clicked) return 0;
+    const auto same = [&](const TRef<TMapEntry>& ref) { return ref.Get() == clicked; };
     const auto it = std::find_if(entries_.begin(), entries_.end(), same);
     if (it == entries_.end()) return 0;
     const int32_t reference = it->Get()->scriptRef;
