@@ -40,8 +40,10 @@ OUTSIDE = ("tools", "tests", "bench", "fuzz", "demo")
 # order before it is used. An empty list makes the library one rank.
 ENGINE_ORDER = ["foundation", "media/resources", "media/devices", "media/sound",
                 "media/animation", "drawing", "ui"]
-# The game's sub-folders, lowest first (empty while game/ is one folder).
-GAME_ORDER = []
+# The game's sub-folders, lowest first: what the application and the game in
+# progress offer the folders below them is declared in core/ (GameHost,
+# GameRound) and implemented above.
+GAME_ORDER = ["core", "script", "save", "screens", "dialog", "commands", "play", "app"]
 INNER_ORDER = {"engine": ENGINE_ORDER, "game": GAME_ORDER}
 
 # Folders that talk to the operating system and the media libraries (SDL,

@@ -8,7 +8,7 @@
 
 #include <pixman.h>
 
-#include "TImageButton.h"
+#include "screens/TImageButton.h"
 
 #include "drawing/TCanvasBlit.h"
 #include "foundation/TResource.h"

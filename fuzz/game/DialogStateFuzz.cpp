@@ -1,7 +1,7 @@
 // Any bytes as the dialog block of a save game, over a few declared dialogs:
 // a check first, then the load; a block that loads saves and loads again to
 // the same flags.
-#include "DialogManager.h"
+#include "dialog/DialogManager.h"
 #include "ui/TEngine.h"
 
 #include <cstddef>

@@ -6,10 +6,10 @@
 // engine's own statics.
 #pragma once
 
-#include "GameApp.h"
-#include "GameEntry.h"
+#include "app/GameApp.h"
+#include "app/GameEntry.h"
 #include "GameFixture.h"
-#include "GameStatics.h"
+#include "core/GameStatics.h"
 #include "MemoryDesktop.h"
 
 #include "platform/File.h"

@@ -4,12 +4,12 @@
 // it was (what its SaveTheGame stores is the same); a loaded one saves and
 // loads again to the same state.
 #include "FuzzGameSession.h"
-#include "GameApp.h"
-#include "GameEntry.h"
+#include "app/GameApp.h"
+#include "app/GameEntry.h"
 #include "GameFixture.h"
-#include "GameStatics.h"
-#include "GameWorld.h"
-#include "LuaScript.h"
+#include "core/GameStatics.h"
+#include "play/GameWorld.h"
+#include "script/LuaScript.h"
 #include "MemoryDesktop.h"
 
 #include "foundation/TDeleteQueue.h"

@@ -1,9 +1,9 @@
 // The declared dialogs: what Dialog and Statement make of their arguments,
 // first-match lookups, and the dialog block of a save game, written and read
 // back, and refused when it is hostile.
-#include "DialogManager.h"
-#include "LuaScript.h"
-#include "ScriptCommands.h"
+#include "dialog/DialogManager.h"
+#include "script/LuaScript.h"
+#include "commands/ScriptCommands.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 #include "GameTestFixture.h"
 
 #include "AlbumWriter.h"
-#include "ChoiceButton.h"
-#include "DialogManager.h"
-#include "DialogView.h"
+#include "dialog/ChoiceButton.h"
+#include "dialog/DialogManager.h"
+#include "dialog/DialogView.h"
 #include "WavWriter.h"
 #include "WorldRandom.h"
 

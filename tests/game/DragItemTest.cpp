@@ -3,9 +3,9 @@
 // dropped by a right button press.
 #include "GameTestFixture.h"
 
-#include "DragItem.h"
-#include "InventorySlot.h"
-#include "TInventoryView.h"
+#include "screens/DragItem.h"
+#include "screens/InventorySlot.h"
+#include "screens/TInventoryView.h"
 
 #include "GameServices.h"
 

@@ -4,9 +4,9 @@
 #pragma once
 
 #include "GameTestFixture.h"
-#include "PlayerOptions.h"
+#include "screens/PlayerOptions.h"
 
-#include "ElementHandle.h"
+#include "script/ElementHandle.h"
 
 #include "GameServices.h"
 

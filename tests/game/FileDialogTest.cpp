@@ -4,8 +4,8 @@
 // under a typed name and loaded back by choosing it in the list.
 #include "GameTestFixture.h"
 
-#include "FileDialog.h"
-#include "GameMenu.h"
+#include "screens/FileDialog.h"
+#include "screens/GameMenu.h"
 #include "MenuClicks.h"
 
 #include <filesystem>

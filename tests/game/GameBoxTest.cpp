@@ -3,8 +3,8 @@
 // row, the box centred on its parent.
 #include "GameTestFixture.h"
 
-#include "TErrorBox.h"
-#include "TQuestionBox.h"
+#include "screens/TErrorBox.h"
+#include "screens/TQuestionBox.h"
 
 #include "foundation/TError.h"
 #include "ui/TWinSysB.h"

@@ -3,7 +3,7 @@
 // own pointers. Run under the address sanitizer too.
 #include "GameTestFixture.h"
 
-#include "ScriptRefs.h"
+#include "script/ScriptRefs.h"
 
 #include "RoomGlobals.h"
 #include "TActor.h"

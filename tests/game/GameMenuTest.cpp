@@ -3,10 +3,10 @@
 // running one, Exit through the application's quit question, Back.
 #include "GameTestFixture.h"
 
-#include "GameMenu.h"
-#include "MenuPage.h"
+#include "screens/GameMenu.h"
+#include "screens/MenuPage.h"
 #include "MenuClicks.h"
-#include "QuitPage.h"
+#include "screens/QuitPage.h"
 
 #include "TRoom.h"
 #include "TRoomSound.h"

@@ -1,8 +1,8 @@
 // The developer options and the named resources.
 #include "GameTestFixture.h"
 
-#include "DevOptions.h"
-#include "NamedResources.h"
+#include "core/DevOptions.h"
+#include "core/NamedResources.h"
 
 #include "foundation/TIniFile.h"
 #include "foundation/TSectTxt.h"

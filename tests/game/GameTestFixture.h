@@ -6,12 +6,12 @@
 // record of what the scripts did: a script calls Error("text").
 #pragma once
 
-#include "GameApp.h"
-#include "GameEntry.h"
+#include "app/GameApp.h"
+#include "app/GameEntry.h"
 #include "GameFixture.h"
-#include "GameStatics.h"
-#include "GameWorld.h"
-#include "LuaScript.h"
+#include "core/GameStatics.h"
+#include "play/GameWorld.h"
+#include "script/LuaScript.h"
 #include "MemoryDesktop.h"
 #include "TempDir.h"
 

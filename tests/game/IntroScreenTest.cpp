@@ -3,7 +3,7 @@
 // animation player leave it running.
 #include "GameTestFixture.h"
 
-#include "IntroScreen.h"
+#include "screens/IntroScreen.h"
 
 #include "foundation/TEvent.h"
 #include "media/animation/TMetaAni.h"

@@ -3,8 +3,8 @@
 // record at the pointer, and the window shown and hidden.
 #include "GameTestFixture.h"
 
-#include "InventorySlot.h"
-#include "TInventoryView.h"
+#include "screens/InventorySlot.h"
+#include "screens/TInventoryView.h"
 
 #include "GameServices.h"
 #include "TRoom.h"

@@ -3,8 +3,8 @@
 // pointer.
 #include "GameTestFixture.h"
 
-#include "InventorySlot.h"
-#include "TInventoryView.h"
+#include "screens/InventorySlot.h"
+#include "screens/TInventoryView.h"
 
 #include "GameServices.h"
 

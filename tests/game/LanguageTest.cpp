@@ -7,9 +7,9 @@
 #include "CtfWriter.h"
 #include "RlaWriter.h"
 #include "SectionWriter.h"
-#include "MapView.h"
-#include "TMapEntry.h"
-#include "TQuestionBox.h"
+#include "screens/MapView.h"
+#include "screens/TMapEntry.h"
+#include "screens/TQuestionBox.h"
 
 #include "foundation/TSectTxt.h"
 

@@ -4,7 +4,7 @@
 #include "GameTestFixture.h"
 #include "SaveFileWriter.h"
 
-#include "DialogManager.h"
+#include "dialog/DialogManager.h"
 #include "foundation/TDeleteQueue.h"
 
 #include <climits>

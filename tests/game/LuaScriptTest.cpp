@@ -2,8 +2,8 @@
 // script go on, end actions, and the instruction budget.
 #include "GameTestFixture.h"
 
-#include "ScriptCommands.h"
-#include "ScriptRefs.h"
+#include "commands/ScriptCommands.h"
+#include "script/ScriptRefs.h"
 
 #include "luadebug.h"
 

@@ -3,9 +3,9 @@
 // back button or the right button does.
 #include "GameTestFixture.h"
 
-#include "MapView.h"
-#include "ScriptRefs.h"
-#include "TInventoryView.h"
+#include "screens/MapView.h"
+#include "script/ScriptRefs.h"
+#include "screens/TInventoryView.h"
 
 #include "foundation/TDeleteQueue.h"
 #include "foundation/TEvent.h"
@@ -162,6 +162,40 @@ TEST_F(MapViewTest, AnEntryReplacedFromItsOwnClickIsKeptUntilClear) {
     DrainDeleteLater();
     EXPECT_EQ(oldRef.Get(), nullptr);
     EXPECT_EQ(map.EntryCount(), 0);
+    Stop();
+}
+
+// A location's click names it by serial: a word holding its address, or the
+// serial of a location gone since, reaches no script.
+TEST_F(MapViewTest, AClickWordNamesTheLocationBySerial) {
+    StartMap();
+    ASSERT_TRUE(Run("function Game.DoMapAction(v) Error('reached') end "
+                    "Engine.CreateMapEntry(There, 'Hall', 3, 10, 20)"));
+    MapView& map = Map();
+    TMapEntry* entry = map.GetEntry(3);
+    ASSERT_NE(entry, nullptr);
+    const uint64_t serial = TEvent::WordOf(entry);
+    const auto reaches = [&](uintptr_t word) {
+        const size_t before = Boxes("reached").size();
+        App().World()->DoShow();
+        TEvent command;
+        command.SetType(evCommand);
+        command.userWord = word;
+        map.OnEntryClick(&map, &command);
+        return Boxes("reached").size() > before;
+    };
+    EXPECT_FALSE(reaches(uintptr_t(entry))) << "an address is no name";
+    EXPECT_FALSE(reaches(0));
+    EXPECT_TRUE(reaches(serial));
+    App().World()->DoShow();
+    Click(*entry);
+    EXPECT_EQ(Boxes("reached").size(), 2u) << "the click's own word";
+    // Gone: the same serial finds nothing, even with a new location at the
+    // same number.
+    map.Clear();
+    DrainDeleteLater();
+    ASSERT_TRUE(Run("Engine.CreateMapEntry(Here, 'Hall', 3, 10, 20)"));
+    EXPECT_FALSE(reaches(serial));
     Stop();
 }
 

@@ -6,10 +6,10 @@
 // each after the loop running then has taken the one before.
 #pragma once
 
-#include "GameApp.h"
-#include "GameEntry.h"
-#include "GameStatics.h"
-#include "TQuestionBox.h"
+#include "app/GameApp.h"
+#include "app/GameEntry.h"
+#include "core/GameStatics.h"
+#include "screens/TQuestionBox.h"
 
 #include "media/devices/TDispDev.h"
 #include "platform/Host.h"

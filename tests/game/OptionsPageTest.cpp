@@ -4,10 +4,10 @@
 // game only while a game runs.
 #include "GameTestFixture.h"
 
-#include "GameMenu.h"
+#include "screens/GameMenu.h"
 #include "MenuClicks.h"
-#include "OptionsPage.h"
-#include "PlayerOptions.h"
+#include "screens/OptionsPage.h"
+#include "screens/PlayerOptions.h"
 
 #include "TRoom.h"
 

@@ -4,7 +4,7 @@
 // back only where the file has the key.
 #include "GameTestFixture.h"
 
-#include "PlayerOptions.h"
+#include "screens/PlayerOptions.h"
 #include "GameServices.h"
 #include "RoomGlobals.h"
 

@@ -9,7 +9,7 @@
 #include "IconWriter.h"
 #include "TRoom.h"
 #include "TRoomElement.h"
-#include "TInventoryView.h"
+#include "screens/TInventoryView.h"
 
 #include "media/devices/TDispDev.h"
 #include "ui/TEngine.h"

@@ -4,7 +4,7 @@
 // game goes on as it was) and then yes (the game ends).
 #include "GameTestFixture.h"
 
-#include "GameMenu.h"
+#include "screens/GameMenu.h"
 #include "MenuClicks.h"
 
 #include "ui/TEngine.h"

@@ -2,7 +2,7 @@
 // they do without a save or load in progress.
 #include "GameTestFixture.h"
 
-#include "SaveGameCommands.h"
+#include "save/SaveGameCommands.h"
 
 namespace gametest {
 namespace {

@@ -5,10 +5,10 @@
 #include "GameTestFixture.h"
 #include "SaveFileWriter.h"
 
-#include "DialogManager.h"
-#include "FileDialog.h"
-#include "SaveGameLayout.h"
-#include "TInventoryView.h"
+#include "dialog/DialogManager.h"
+#include "screens/FileDialog.h"
+#include "save/SaveGameLayout.h"
+#include "screens/TInventoryView.h"
 
 #include "foundation/TDeleteQueue.h"
 #include "platform/File.h"

@@ -2,7 +2,7 @@
 // survives every way a save can fail.
 #include "GameTestFixture.h"
 
-#include "DialogManager.h"
+#include "dialog/DialogManager.h"
 #include "platform/File.h"
 
 namespace gametest {

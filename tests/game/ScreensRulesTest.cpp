@@ -3,14 +3,14 @@
 // screens' layout checked slot by slot and button by button.
 #include "GameTestFixture.h"
 
-#include "GamePictures.h"
-#include "IntroScreen.h"
-#include "InventorySlot.h"
-#include "MapView.h"
-#include "TInventoryView.h"
-#include "TaskBarPanel1.h"
-#include "TaskBarPanel2.h"
-#include "TTextSequence.h"
+#include "core/GamePictures.h"
+#include "screens/IntroScreen.h"
+#include "screens/InventorySlot.h"
+#include "screens/MapView.h"
+#include "screens/TInventoryView.h"
+#include "screens/TaskBarPanel1.h"
+#include "screens/TaskBarPanel2.h"
+#include "screens/TTextSequence.h"
 
 #include "foundation/TEvent.h"
 #include "foundation/TIniFile.h"

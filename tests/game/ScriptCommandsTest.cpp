@@ -3,7 +3,7 @@
 // ordinary script tables.
 #include "GameTestFixture.h"
 
-#include "ScriptCommands.h"
+#include "commands/ScriptCommands.h"
 
 #include <set>
 

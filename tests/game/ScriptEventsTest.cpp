@@ -1,10 +1,10 @@
 // Events to the scripts and the room's commands as the scripts call them.
 #include "GameTestFixture.h"
 
-#include "ElementHandle.h"
-#include "ScriptCommands.h"
-#include "ScriptEvents.h"
-#include "ScriptRefs.h"
+#include "script/ElementHandle.h"
+#include "commands/ScriptCommands.h"
+#include "script/ScriptEvents.h"
+#include "script/ScriptRefs.h"
 
 #include "RoomGlobals.h"
 #include "TActor.h"

@@ -4,7 +4,7 @@
 // and alpha 0 never touches the picture.
 #include "../engine/ui/FakePicture.h"
 #include "../engine/ui/UiFixture.h"
-#include "TImageButton.h"
+#include "screens/TImageButton.h"
 
 #include "drawing/BlendPixel.h"
 #include "drawing/TAlphaTables.h"

@@ -4,11 +4,11 @@
 #include "GameTestFixture.h"
 
 #include "CtfWriter.h"
-#include "GamePictures.h"
+#include "core/GamePictures.h"
 #include "SectionWriter.h"
-#include "TInventoryView.h"
-#include "TaskBarPanel1.h"
-#include "TaskBarPanel2.h"
+#include "screens/TInventoryView.h"
+#include "screens/TaskBarPanel1.h"
+#include "screens/TaskBarPanel2.h"
 
 #include "foundation/TEvent.h"
 #include "foundation/TDeleteQueue.h"

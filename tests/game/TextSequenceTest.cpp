@@ -5,7 +5,7 @@
 
 #include "media/devices/TDispDev.h"
 
-#include "TTextSequence.h"
+#include "screens/TTextSequence.h"
 
 #include "foundation/TEvent.h"
 #include "foundation/TIniFile.h"

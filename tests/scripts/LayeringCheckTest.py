@@ -39,9 +39,10 @@ CMAKE = {
 # One header in each place an include may reach.
 HEADERS = ["platform/include/platform/Host.h", "platform/src/host/Parts.h", "lua/include/lua.h",
            "lua/src/lstate.h", "graphics/include/gdl/gdl.h", "graphics/internal.h",
-           "graphics/drivers/driver.h", "world/Room.h", "game/GameApp.h", "tests/support/Fixture.h",
+           "graphics/drivers/driver.h", "world/Room.h", "game/app/GameApp.h", "tests/support/Fixture.h",
            "tools/lib/Writer.h"] + ["engine/%s/%s.h" % (f, f.split("/")[-1].capitalize())
-                                    for f in layering.ENGINE_ORDER]
+                                    for f in layering.ENGINE_ORDER] + [
+           "game/%s/%s.h" % (f, f.capitalize()) for f in layering.GAME_ORDER]
 
 # (file, include line) that the check must refuse.
 REFUSED = [
@@ -52,9 +53,9 @@ REFUSED = [
     ("engine/media/resources/TPic.cpp", '#include "../animation/Animation.h"'),
     ("engine/foundation/TObject.cpp", '#include "../../world/Room.h"'),
     ("engine/drawing/TCanvas.cpp", '#include "Room.h"'),
-    ("world/TRoom.cpp", '#include "../game/GameApp.h"'),
-    ("world/TRoom.cpp", '#include "GameApp.h"'),
-    ("world/TRoom.cpp", '#include <GameApp.h>'),
+    ("world/TRoom.cpp", '#include "../game/app/GameApp.h"'),
+    ("world/TRoom.cpp", '#include "app/GameApp.h"'),
+    ("world/TRoom.cpp", '#include <app/GameApp.h>'),
     ("world/TRoom.cpp", '#include "lua.h"'),
     ("graphics/blit.cpp", '#include "foundation/Foundation.h"'),
     ("graphics/drivers/accel.cpp", '#include "../../engine/foundation/Foundation.h"'),
@@ -62,8 +63,8 @@ REFUSED = [
     ("platform/src/host/Host.cpp", '#include "../../../graphics/internal.h"'),
     ("platform/include/platform/Window.h", '#include "ui/Ui.h"'),
     ("lua/src/lapi.cpp", '#include "platform/Host.h"'),
-    ("game/Script.cpp", '#include "../tests/support/Fixture.h"'),
-    ("game/Script.cpp", '#include "Writer.h"'),
+    ("game/script/Script.cpp", '#include "../tests/support/Fixture.h"'),
+    ("game/script/Script.cpp", '#include "Writer.h"'),
     ("engine/ui/TEngine.cpp", "#include <unistd.h>"),
     ("engine/ui/TEngine.cpp", "#include <sys/mman.h>"),
     ("engine/ui/TEngine.cpp", "#include <execinfo.h>"),
@@ -71,13 +72,20 @@ REFUSED = [
     ("engine/ui/TEngine.cpp", "#include <SDL.h>"),
     ("world/TRoom.cpp", "  #  include <pthread.h> // spaced"),
     ("graphics/blit.cpp", "#include <malloc.h>"),
-    ("game/Script.cpp", "#include <signal.h>"),
-    ("game/Script.cpp", "#include <csignal>"),
+    ("game/script/Script.cpp", "#include <signal.h>"),
+    ("game/script/Script.cpp", "#include <csignal>"),
     ("lua/src/lapi.cpp", "#include <dlfcn.h>"),
     ("tools/lib/Writer.cpp", "#include <spawn.h>"),
-    ("game/Script.cpp", '#include "Missing.h"'),
+    ("game/script/Script.cpp", '#include "Missing.h"'),
     ("engine/ui/TEngine.cpp", "#include PLATFORM_HEADER"),
     ("engine/sound/TMixer.cpp", '#include "foundation/Foundation.h"'),  # outside the order
+    ("game/core/Core.cpp", '#include "app/GameApp.h"'),
+    ("game/core/Core.cpp", '#include "../screens/Screens.h"'),
+    ("game/screens/Screens.cpp", '#include "play/Play.h"'),
+    ("game/screens/Screens.cpp", '#include "../dialog/Dialog.h"'),
+    ("game/commands/Commands.cpp", '#include "../app/GameApp.h"'),
+    ("game/save/Save.cpp", '#include "screens/Screens.h"'),
+    ("game/Loose.cpp", "#include <vector>"),  # outside the order
 ]
 
 # (file, include line) that the check accepts.
@@ -92,12 +100,12 @@ ACCEPTED = [
     ("engine/drawing/TCanvas.cpp", "#include <immintrin.h>"),
     ("world/TRoom.cpp", '#include "ui/Ui.h"'),
     ("world/TRoom.cpp", '#include "Room.h"'),
-    ("game/Script.cpp", '#include "lua.h"'),
-    ("game/Script.cpp", '#include "Room.h"'),
-    ("game/Script.cpp", '#include "../world/Room.h"'),
-    ("game/Script.cpp", "#include <vector>"),
-    ("game/Script.cpp", "#include <stdio.h>"),
-    ("game/Script.cpp", "#include <csetjmp>"),
+    ("game/script/Script.cpp", '#include "lua.h"'),
+    ("game/script/Script.cpp", '#include "Room.h"'),
+    ("game/script/Script.cpp", '#include "../../world/Room.h"'),
+    ("game/script/Script.cpp", "#include <vector>"),
+    ("game/script/Script.cpp", "#include <stdio.h>"),
+    ("game/script/Script.cpp", "#include <csetjmp>"),
     ("graphics/blit.cpp", '#include "internal.h"'),
     ("graphics/blit.cpp", "#include <jpeglib.h>"),
     ("graphics/drivers/accel.cpp", '#include "../internal.h"'),
@@ -109,10 +117,15 @@ ACCEPTED = [
     ("platform/src/host/Host.cpp", "#include FT_FREETYPE_H"),
     ("lua/src/lapi.cpp", '#include "lstate.h"'),
     ("lua/src/lapi.cpp", '#include "lua.h"'),
-    ("tests/game/ScriptTest.cpp", '#include "../../game/GameApp.h"'),
+    ("tests/game/ScriptTest.cpp", '#include "../../game/app/GameApp.h"'),
     ("tests/game/ScriptTest.cpp", "#include <unistd.h>"),
     ("tests/game/ScriptTest.cpp", '#include "Fixture.h"'),
-    ("tools/lib/Writer.cpp", '#include "GameApp.h"'),
+    ("tools/lib/Writer.cpp", '#include "app/GameApp.h"'),
+    ("game/app/App.cpp", '#include "core/Core.h"'),
+    ("game/app/App.cpp", '#include "../play/Play.h"'),
+    ("game/commands/Commands.cpp", '#include "dialog/Dialog.h"'),
+    ("game/commands/Commands.cpp", '#include "Commands.h"'),
+    ("game/play/Play.cpp", '#include "Play.h"'),
     ("engine/ui/TEngine.cpp", '// #include "../../world/Room.h" in a comment'),
 ]
 
@@ -167,6 +180,9 @@ class LayeringCheckTest(unittest.TestCase):
         self.assertEqual((status, report), (0, "layering: ok\n"))
 
     def test_game_sub_folders_keep_their_order_once_listed(self):
+        saved = list(layering.GAME_ORDER)
+        self.addCleanup(lambda: layering.GAME_ORDER.__setitem__(slice(None), saved))
+        layering.GAME_ORDER[:] = []
         self.plant("game/rules/Rule.h", "")
         self.plant("game/views/View.cpp", '#include "../rules/Rule.h"')
         self.assertEqual(run(self.root)[0], 0)  # game/ is one rank while the order is empty
@@ -174,22 +190,20 @@ class LayeringCheckTest(unittest.TestCase):
         self.plant("game/views/View.h", "")
         self.assertEqual(run(self.root)[0], 0)
 
-        saved = list(layering.GAME_ORDER)
-        self.addCleanup(lambda: layering.GAME_ORDER.__setitem__(slice(None), saved))
         layering.GAME_ORDER[:] = ["rules", "views"]
         status, report = run(self.root)
         self.assertEqual(status, 1)
         self.assertIn("game/rules/Rule.cpp:3", report)
         self.assertNotIn("game/views/View.cpp", report)
-        self.assertIn("game/GameApp.h: not in a folder of game/'s order", report)
+        self.assertIn("game/app/GameApp.h: not in a folder of game/'s order", report)
 
     def test_the_exceptions_file_admits_only_its_world_and_game_entries(self):
-        self.plant("world/TRoom.cpp", '#include "GameApp.h"')
+        self.plant("world/TRoom.cpp", '#include "app/GameApp.h"')
         self.plant("engine/ui/TEngine.cpp", '#include "../../world/Room.h"')
         exceptions = os.path.join(self.root, layering.EXCEPTIONS_FILE)
         write(self.root, layering.EXCEPTIONS_FILE,
               "# pending\n"
-              "world/TRoom.cpp game/GameApp.h the room asks the application until the split\n"
+              "world/TRoom.cpp game/app/GameApp.h the room asks the application until the split\n"
               "engine/ui/TEngine.cpp world/Room.h the engine may not wait\n")
         status, report = run(self.root)
         self.assertEqual(status, 1)
@@ -198,11 +212,11 @@ class LayeringCheckTest(unittest.TestCase):
         self.assertIn("layering-exceptions.txt:3: only world/ and game/", report)
 
         write(self.root, layering.EXCEPTIONS_FILE,
-              "world/TRoom.cpp game/GameApp.h\n"  # no reason given
-              "world/TCamera.cpp game/GameApp.h the camera asked the application once\n")
+              "world/TRoom.cpp game/app/GameApp.h\n"  # no reason given
+              "world/TCamera.cpp game/app/GameApp.h the camera asked the application once\n")
         status, report = run(self.root)
         self.assertIn("layering-exceptions.txt:1: expected", report)
-        self.assertIn("layering-exceptions.txt:2: world/TCamera.cpp game/GameApp.h", report)  # stale
+        self.assertIn("layering-exceptions.txt:2: world/TCamera.cpp game/app/GameApp.h", report)  # stale
         self.assertIn("world/TRoom.cpp:3", report)
         os.remove(exceptions)
 

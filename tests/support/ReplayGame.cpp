@@ -2,10 +2,10 @@
 
 #include "SaveFileWriter.h"
 
-#include "GameApp.h"
-#include "GameEntry.h"
-#include "GameStatics.h"
-#include "GameWorld.h"
+#include "app/GameApp.h"
+#include "app/GameEntry.h"
+#include "core/GameStatics.h"
+#include "play/GameWorld.h"
 
 #include "foundation/TError.h"
 #include "foundation/TEvent.h"

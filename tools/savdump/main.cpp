@@ -8,7 +8,7 @@
 //
 // Exit code 0 for a sound file, 1 for a damaged one or another version, 2
 // when the file cannot be read.
-#include "SaveGameLayout.h"
+#include "save/SaveGameLayout.h"
 
 #include <cstdio>
 #include <string>
