@@ -195,6 +195,28 @@ TEST_F(SoundGraphic, ALaggingSoundHoldsTheFrame) {
     p.Detach();
 }
 
+// Without a sound output (none on the machine, or it fails to open) the
+// track never moves on: the pictures then keep their own time instead of
+// waiting for it, or a film with sound would stand on its first frame.
+TEST_F(SoundGraphic, AnUnheardSoundHoldsNothing) {
+    TSndDev::Global().SetEnabled(false);
+    TSndDev::Global().Detach();
+    platform::SetSoundDeviceCount(0);
+    ASSERT_EQ(TSndDev::Global().Attach(nullptr), 1);
+    TSndDev::Global().SetEnabled(true);
+    ASSERT_FALSE(TSndDev::Global().CanBeHeard());
+    Player p;
+    p.Attach(&root);
+    p.SetAnimation(&Film({10.0f, 6, 8000}));
+    p.Play();
+    Tick(p, 4);
+    EXPECT_EQ(p.GetCurrentFrame(), 4);
+    Tick(p, 2);
+    EXPECT_EQ(p.GetCurrentFrame(), 5) << "the last frame, and the film ended";
+    EXPECT_EQ(p.notices.back(), int32_t(TSoundGraphic::snEnd));
+    p.Detach();
+}
+
 } // namespace
 
 // A second look at the animation player with small silent films written
