@@ -14,6 +14,7 @@
 #include "gdl/dc.h"
 #include "gdl/draw.h"
 #include "media/devices/TDispDev.h"
+#include "media/sound/TSndDev.h"
 
 #include <algorithm>
 #include <cmath>
@@ -313,8 +314,13 @@ int TRoom::OnTick(TObject*, TEvent*) {
     if (Game().MenuOpen() || InputLocked()) return 1;
     sky_.Tick();
     ++ticks_;
+    // A sound nobody can hear never moves on: a one-shot one is over at once
+    // (it would start late, all together, should an output open), a loop
+    // waits for the output.
+    const bool audible = SoundCanBeHeard();
     for (int32_t i = 0; i < playing_.Count();) {
-        if (playing_[i]->IsPlaying()) {
+        const TRoomSound& sound = *playing_[i];
+        if (sound.IsPlaying() && (audible || sound.IsLooping())) {
             ++i;
             continue;
         }

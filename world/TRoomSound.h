@@ -26,6 +26,7 @@ public:
     void Detach() override;
     const char* SoundName() const { return wave_.GetName(); }
     bool IsPlaying() const { return sound_.IsPlaying(); }
+    bool IsLooping() const { return (sound_.GetSoundFlags() & TSound::kLoop) != 0; }
     TSound& Sound() { return sound_; }
 
 private:

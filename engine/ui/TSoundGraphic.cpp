@@ -1,19 +1,9 @@
 #include "ui/TSoundGraphic.h"
 
-#include "foundation/TServices.h"
 #include "media/animation/TMetaAni.h"
 #include "media/sound/TSndDev.h"
 
 #include <algorithm>
-
-namespace {
-// Without a sound output the track never moves on (the mixer runs on the
-// output's clock): the pictures then keep their own time.
-bool SoundMovesOn() {
-    const TSndDev* device = Services().sound;
-    return device && device->CanBeHeard();
-}
-} // namespace
 
 TSoundGraphic::TSoundGraphic() : fillColor_(TColor::Default(14)) {
     SetTransparent(0);
@@ -228,7 +218,10 @@ void TSoundGraphic::Step() {
         ++framesStepped_;
         Update();
         next = current_ + 1;
-        if (soundSync_ && soundOn_ && audio_.IsPlaying() && bytesPerFrame_ > 0 && SoundMovesOn()) {
+        // A sound nobody can hear never moves on (the mixer runs on the
+        // output's clock): the pictures then keep their own time.
+        if (soundSync_ && soundOn_ && audio_.IsPlaying() && bytesPerFrame_ > 0 &&
+            SoundCanBeHeard()) {
             const int64_t played = ToBytes(audio_.GetPosition());
             if (framesStepped_ > played / bytesPerFrame_ + 1) {
                 // The pictures are ahead of the sound: hold the frame.

@@ -45,13 +45,6 @@ void Cursor(bool visible) {
     TCursDev::Global().SetVisible(visible);
 }
 
-// Without a sound output (none on the machine, or it fails to open) a speech
-// would never end: the line is then read, not heard.
-bool SpeechCanBeHeard() {
-    const TSndDev* device = Services().sound;
-    return device && device->CanBeHeard();
-}
-
 // How long a line without speech stays: 50 ms a character, at least 1.5 s.
 float ReadingTime(const char* text) {
     const int32_t length = text ? int32_t(std::strlen(text)) : 0;
@@ -307,7 +300,9 @@ void DialogView::PlayStatement(DialogPhrase* phrase) {
     if (speechOn_ && !phrase->speechName.empty()) {
         const std::string path = SpeechPath(*phrase);
         TFile file(path.c_str());
-        if (file.Exists() && SpeechCanBeHeard()) {
+        // Without a sound output (none on the machine, or it fails to open)
+        // a speech would never end: the line is then read, not heard.
+        if (file.Exists() && SoundCanBeHeard()) {
             wave_.SetPath(path.c_str());
             sound_.SetWave(&wave_);
             sound_.SetVolume(uint32_t(std::max<int32_t>(0, Game().SoundVolume())));
@@ -364,7 +359,7 @@ int DialogView::OnTimer(TObject*, TEvent*) {
     // A late tick may fire the timer again after it was stopped.
     if (!dialog_ || !speaking_) return 1;
     if (sound_.GetWave() && sound_.IsPlaying()) {
-        if (!SpeechCanBeHeard()) {
+        if (!SoundCanBeHeard()) {
             // The output went away while the line played: read it instead.
             sound_.Release();
             sound_.SetWave(nullptr);

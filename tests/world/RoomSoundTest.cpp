@@ -56,6 +56,33 @@ TEST_F(RoomSoundTest, OneSoundPerNameFinishedOnesStopAndLoopsStay) {
     EXPECT_EQ(room->StoppedSoundCount(), 1);
 }
 
+// With no output a sound never moves on: a one-shot one is over at the next
+// tick instead of waiting to start late, a loop waits for the output.
+TEST_F(RoomSoundTest, WithoutAnOutputOneShotSoundsEndAndLoopsWait) {
+    WriteIndex(kWaves);
+    MakeRoom();
+    room->EnterRoom("a", nullptr);
+    TSndDev& device = TSndDev::Global();
+    ASSERT_TRUE(SoundCanBeHeard());
+    room->PlaySound("drip", false);
+    Tick(room->TickTimer(), 101);
+    EXPECT_EQ(room->PlayingSoundCount(), 1) << "heard: the drip plays on";
+    room->StopSound("drip");
+
+    device.SetEnabled(false);
+    device.Detach();
+    platform::SetSoundDeviceCount(0);
+    device.Attach(nullptr);
+    device.SetEnabled(true);
+    ASSERT_FALSE(SoundCanBeHeard());
+    room->PlaySound("step", false);
+    room->PlaySound("wind", true);
+    Tick(room->TickTimer(), 101);
+    ASSERT_EQ(room->PlayingSoundCount(), 1);
+    EXPECT_STREQ(room->PlayingSoundAt(0)->SoundName(), "wind");
+    platform::SetSoundDeviceCount(1);
+}
+
 } // namespace
 
 // The sky, the room's sounds and the fade checked against their rules: the

@@ -125,6 +125,11 @@ bool TSndDev::CanBeHeard() const {
     return mixer && mixer->GetOutputKind() != 0 && !openFailed_;
 }
 
+bool SoundCanBeHeard() {
+    const TSndDev* device = Services().sound;
+    return device && device->CanBeHeard();
+}
+
 uint32_t TSndDev::Update() {
     if (!IsDirty()) return flags_;
     flags_ &= ~kDirty;

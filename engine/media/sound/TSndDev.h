@@ -58,3 +58,6 @@ private:
     bool openFailed_ = false;
     TTimer timer_;
 };
+
+// Whether the engine's running sound device can be heard: false without one.
+bool SoundCanBeHeard();
