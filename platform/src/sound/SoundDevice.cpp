@@ -43,9 +43,10 @@ Device& Device::Get() {
     return SessionState<PartId::Sound, Device>();
 }
 
-Device::Device() {
-    Reset();
-}
+// No lock here: the session builds its parts under its own lock, and the
+// device's lock is taken while the session's is asked for (a timer on start):
+// taking it here would order the two both ways.
+Device::Device() : deviceCount_(DeviceCountFromEnvironment()), caps_(DefaultDirectSoundCaps()) {}
 
 bool Device::Claim(Owner owner) {
     if (owner_ != Owner::None) return false;
@@ -180,18 +181,6 @@ std::vector<uint8_t> Device::RecordingSince(size_t from, size_t* total) {
     if (total) *total = bytes.size();
     if (from >= bytes.size()) return {};
     return std::vector<uint8_t>(bytes.begin() + std::ptrdiff_t(from), bytes.end());
-}
-
-void Device::Reset() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    failures_.fill(0);
-    deviceCount_ = DeviceCountFromEnvironment();
-    formats_ = 0xFFF; // every standard rate, mono and stereo, 8 and 16 bits
-    caps_ = DefaultDirectSoundCaps();
-    sinkChoice_ = SoundSinkChoice::Auto;
-    recordingOn_ = false;
-    recording_ = SoundRecording{};
-    sdlFailure_.clear();
 }
 
 } // namespace platform::sound

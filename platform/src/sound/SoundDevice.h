@@ -79,7 +79,6 @@ public:
     void SetRecording(bool on);
     SoundRecording Recording();
     std::vector<uint8_t> RecordingSince(size_t from, size_t* total);
-    void Reset();
 
 private:
     static void CALLBACK PumpTick(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR);
@@ -103,7 +102,7 @@ private:
 
     std::array<uint32_t, static_cast<size_t>(SoundCall::Count)> failures_{};
     UINT deviceCount_ = 1;
-    DWORD formats_ = 0;
+    DWORD formats_ = 0xFFF; // every standard rate, mono and stereo, 8 and 16 bits
     DSCAPS caps_{};
     SoundSinkChoice sinkChoice_ = SoundSinkChoice::Auto;
     std::string sdlFailure_;
