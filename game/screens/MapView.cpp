@@ -18,19 +18,17 @@ constexpr int32_t kReserved = 10;
 
 MapView::MapView() {
     entries_.reserve(kReserved);
-    Statics().map = this;
+    Statics().map = TRef<MapView>(this);
     SetStyle(GetStyle() | stHoldsHover); // over the room: its hints stay below
 }
 
 MapView::~MapView() {
     // A world that goes without its exit still owns its locations.
     DeleteEntries();
-    GameStatics& s = Statics();
-    if (s.map == this) s.map = nullptr;
 }
 
 MapView* MapView::Instance() {
-    return Statics().map;
+    return Statics().map.Get();
 }
 
 void MapView::Create(TControl* parent) {
