@@ -15,7 +15,8 @@ namespace {
 // The main state while a game runs and no retired world goes.
 LuaScript* Main() {
     GameStatics& s = Statics();
-    return s.worldTeardown == 0 && s.commands && s.commands->IsOpen() ? s.commands : nullptr;
+    LuaScript* main = s.commands.Get();
+    return s.worldTeardown == 0 && main && main->IsOpen() ? main : nullptr;
 }
 } // namespace
 

@@ -150,7 +150,7 @@ std::span<const ScriptCommand> DialogStateCommands() {
 }
 
 void RegisterScriptCommands(LuaScript& main) {
-    Statics().commands = main.IsOpen() ? &main : nullptr;
+    Statics().commands = TRef<LuaScript>(main.IsOpen() ? &main : nullptr);
     Register(main, ScriptCommands());
 }
 

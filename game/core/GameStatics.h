@@ -1,9 +1,10 @@
 // What the game keeps for the whole run: the developer options, the named
 // resources, the language and the application (made by the application's
 // own folder at its first use), built in this order and destroyed in the
-// reverse one, with the pointers to the script
-// states the commands and events use. It belongs to the current engine, so a
-// test's fresh engine gets fresh ones and nothing outlives it.
+// reverse one, with checked references to the script states the commands
+// and events use and to the world's screens (each reads null once its object
+// is gone). It belongs to the current engine, so a test's fresh engine gets
+// fresh ones and nothing outlives it.
 #pragma once
 
 #include "core/DevOptions.h"
@@ -12,6 +13,7 @@
 #include "core/Language.h"
 #include "core/NamedResources.h"
 
+#include "foundation/TRef.h"
 #include "media/devices/TRandom.h"
 #include "ui/TEngine.h"
 
@@ -39,12 +41,12 @@ struct GameStatics : TEnginePart {
 
     // The state that Dialog, Statement and the calls of globals use (the
     // dialog state while dialogs.scr runs, then the main one).
-    LuaScript* script = nullptr;
+    TRef<LuaScript> script;
     // The main state the commands, events and references act on; null while
     // no game runs.
-    LuaScript* commands = nullptr;
+    TRef<LuaScript> commands;
     // The declared dialogs of the world in progress (its own), null without.
-    DialogManager* dialogManager = nullptr;
+    TRef<DialogManager> dialogManager;
     // The option DialogText: 1 shows the texts of spoken phrases.
     int32_t dialogText = 1;
     // Set while a retired world goes: its references die with its state and
@@ -53,9 +55,9 @@ struct GameStatics : TEnginePart {
     // The night-vision flag: cleared by each new world, saved with the game.
     int32_t nightVision = 0;
     // The one inventory window while it exists.
-    TInventoryView* inventory = nullptr;
+    TRef<TInventoryView> inventory;
     // The one map screen while it exists.
-    MapView* map = nullptr;
+    TRef<MapView> map;
     // The scripts' random source (Engine.Random).
     TRandom random;
     // Where the host's notes (a missing parameter, a missing script) go

@@ -41,15 +41,13 @@ void WriteName(platform::ByteWriter& out, const std::string& name) {
 } // namespace
 
 DialogManager::DialogManager() {
-    Statics().dialogManager = this;
+    Statics().dialogManager = TRef<DialogManager>(this);
 }
 
-DialogManager::~DialogManager() {
-    if (TEngine::Current() && Statics().dialogManager == this) Statics().dialogManager = nullptr;
-}
+DialogManager::~DialogManager() = default;
 
 DialogManager* DialogManager::Current() {
-    return Statics().dialogManager;
+    return Statics().dialogManager.Get();
 }
 
 DialogEntry* DialogManager::At(int32_t index) const {

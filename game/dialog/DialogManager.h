@@ -9,6 +9,7 @@
 
 #include "dialog/DialogEntry.h"
 
+#include "foundation/TNamedObj.h"
 #include "platform/ByteStream.h"
 
 #include <cstdint>
@@ -16,13 +17,14 @@
 #include <string>
 #include <vector>
 
-class DialogManager {
+// Named, so the game statics refer to it by a checked reference.
+class DialogManager : public TNamedObj {
 public:
     // The recording of the last conversation, replayed by the task bar.
     static constexpr const char* kRepeat = "repeatdialog";
 
     DialogManager();
-    ~DialogManager();
+    ~DialogManager() override;
     DialogManager(const DialogManager&) = delete;
     DialogManager& operator=(const DialogManager&) = delete;
 

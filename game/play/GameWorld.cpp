@@ -27,12 +27,7 @@ std::string ScriptPath(const char* relative) {
 } // namespace
 
 GameWorld::ScriptBinding::ScriptBinding() {
-    Statics().commands = nullptr;
-}
-
-GameWorld::ScriptBinding::~ScriptBinding() {
-    GameStatics& s = Statics();
-    if (owner && owner->main_ && s.commands == owner->main_) s.commands = nullptr;
+    Statics().commands.Reset();
 }
 
 GameWorld::TeardownMark::~TeardownMark() {
@@ -40,7 +35,6 @@ GameWorld::TeardownMark::~TeardownMark() {
 }
 
 GameWorld::GameWorld() {
-    binding_.owner = this;
     Statics().nightVision = 0;
 }
 
@@ -50,8 +44,6 @@ GameWorld::~GameWorld() {
     teardown_.set = true;
     delete dialogManager_;
     dialogManager_ = nullptr;
-    if (s.script == main_) s.script = nullptr;
-    if (s.commands == main_) s.commands = nullptr;
     delete main_;
     main_ = nullptr;
     if (CurrentRoom() == &room_) CurrentRoom() = nullptr;
@@ -122,11 +114,10 @@ bool GameWorld::InitDialogs() {
     GameStatics& s = Statics();
     if (!dialogManager_) dialogManager_ = new DialogManager;
     LuaScript dialogs;
-    s.script = &dialogs;
+    s.script = TRef<LuaScript>(&dialogs);
     RegisterDialogCommands(dialogs);
     const bool ran = dialogs.RunFile(ScriptPath("int\\all\\scripts\\init\\dialogs.scr").c_str());
     if (!ran) Host().AskUser("Init dialogs failed!");
-    if (s.script == &dialogs) s.script = nullptr;
     dialogs.Close();
     return ran;
 }
@@ -145,7 +136,7 @@ bool GameWorld::OpenMain() {
         main_ = nullptr;
     }
     if (!main_) return false;
-    Statics().script = main_;
+    Statics().script = TRef<LuaScript>(main_);
     RegisterScriptCommands(*main_);
     return true;
 }
@@ -233,10 +224,12 @@ void GameWorld::ReleaseElementReferences() {
 void GameWorld::Retire() {
     Exit();
     GameStatics& s = Statics();
-    if (main_ && s.script == main_) s.script = nullptr;
-    if (main_ && s.commands == main_) s.commands = nullptr;
+    // The retired world's state lives on until the world goes; nothing
+    // reaches it meanwhile.
+    if (main_ && s.script.Is(main_)) s.script.Reset();
+    if (main_ && s.commands.Is(main_)) s.commands.Reset();
     if (CurrentRoom() == &room_) CurrentRoom() = nullptr;
-    if (s.dialogManager == dialogManager_) s.dialogManager = nullptr;
+    if (s.dialogManager.Is(dialogManager_)) s.dialogManager.Reset();
 }
 
 int32_t GameWorld::DoShow() {

@@ -108,13 +108,11 @@ public:
     int OnQuitTimer(TObject* sender, TEvent* event);
 
 private:
-    // Clears the command pointer when made and, when it goes, clears it if
-    // it is still this world's.
+    // Clears the command reference when made: a new world's commands reach
+    // no state until its own opens.
     class ScriptBinding {
     public:
         ScriptBinding();
-        ~ScriptBinding();
-        GameWorld* owner = nullptr;
     };
     // Declared first, so it goes last: while the members go, the references
     // they release died with this world's state.

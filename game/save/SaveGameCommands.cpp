@@ -27,7 +27,7 @@ int32_t ReadInt() {
 
 // Runs the global `name` of the main state with the file open.
 int RunWithFile(const char* name) {
-    LuaScript* main = Statics().commands;
+    LuaScript* main = Statics().commands.Get();
     current.failed = false;
     int ran = 0;
     if (main && main->IsOpen()) {
@@ -116,7 +116,7 @@ int ScriptLoadGame(platform::ByteReader& file) {
 }
 
 void ScriptInventoryAddItem(int32_t id) {
-    LuaScript* main = Statics().commands;
+    LuaScript* main = Statics().commands.Get();
     if (!main || !main->IsOpen()) return;
     LuaStateScope scope(main->State());
     lua_beginblock();

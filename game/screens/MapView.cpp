@@ -18,20 +18,17 @@ constexpr int32_t kReserved = 10;
 
 MapView::MapView() {
     entries_.reserve(kReserved);
-    Statics().map = this;
+    Statics().map = TRef<MapView>(this);
     SetStyle(GetStyle() | stHoldsHover); // over the room: its hints stay below
 }
 
 MapView::~MapView() {
-    // A world that goes without its exit still owns its locations; nothing
-    // of the world runs any more.
-    DeleteEntries(false);
-    GameStatics& s = Statics();
-    if (s.map == this) s.map = nullptr;
+    // A world that goes without its exit still owns its locations.
+    DeleteEntries();
 }
 
 MapView* MapView::Instance() {
-    return Statics().map;
+    return Statics().map.Get();
 }
 
 void MapView::Create(TControl* parent) {
@@ -62,19 +59,23 @@ void MapView::Create(TControl* parent) {
 
 bool MapView::SetEntry(TMapEntry* entry, int32_t index) {
     if (!entry || index < 0 || index >= kMaxEntries) return false;
+    // One owner: an entry the table holds already is not taken twice.
+    const auto held = [entry](const OwnedEntry& owned) { return owned.get() == entry; };
+    if (std::any_of(entries_.begin(), entries_.end(), held)) return false;
     if (entries_.size() <= size_t(index)) entries_.resize(size_t(index) + 1);
     entry->Add<MapView, &MapView::OnEntryClick>(evCommand, this, TEvent::WordOf(entry));
-    if (TMapEntry* old = entries_[size_t(index)].Get()) {
-        old->Hide();
-        replaced_.emplace_back(old);
+    OwnedEntry& place = entries_[size_t(index)];
+    if (place) {
+        place->Hide();
+        replaced_.push_back(std::move(place));
     }
-    entries_[size_t(index)] = TRef<TMapEntry>(entry);
+    place.reset(entry);
     return true;
 }
 
 TMapEntry* MapView::GetEntry(int32_t index) const {
     if (index < 0 || size_t(index) >= entries_.size()) return nullptr;
-    return entries_[size_t(index)].Get();
+    return entries_[size_t(index)].get();
 }
 
 int MapView::OnEntryClick(TObject*, TEvent* event) {
@@ -83,10 +84,10 @@ int MapView::OnEntryClick(TObject*, TEvent* event) {
     // the table counts.
     TMapEntry* clicked = TRef<TMapEntry>::FromSerial(event->userWord).Get();
     if (!clicked) return 0;
-    const auto same = [&](const TRef<TMapEntry>& ref) { return ref.Get() == clicked; };
+    const auto same = [&](const OwnedEntry& owned) { return owned.get() == clicked; };
     const auto it = std::find_if(entries_.begin(), entries_.end(), same);
     if (it == entries_.end()) return 0;
-    const int32_t reference = it->Get()->scriptRef;
+    const int32_t reference = (*it)->scriptRef;
     GameRound* world = Host().Round();
     if (!world) return 0;
     world->HideMap();
@@ -100,27 +101,23 @@ int MapView::OnBack(TObject*, TEvent*) {
 }
 
 void MapView::Clear() {
-    DeleteEntries(true);
+    DeleteEntries();
     back_.Hide();
     picture_.Detach();
     Hide();
 }
 
-void MapView::DeleteEntries(bool later) {
+void MapView::DeleteEntries() {
     for (auto* list : {&entries_, &replaced_}) {
         while (!list->empty()) {
-            if (TMapEntry* entry = list->back().Get()) {
+            if (OwnedEntry& entry = list->back()) {
                 entry->Hide();
                 // Released now, in this game's state: the entry may go
                 // after the next game has begun.
                 ScriptUnref(entry->scriptRef);
-                // Clear may run under a script that a location's click
-                // called: the entry goes where none of its clicks runs.
-                if (later)
-                    DeleteLater(entry);
-                else
-                    delete entry;
             }
+            // Clear may run under a script that a location's click called:
+            // the entry then goes where none of its clicks runs.
             list->pop_back();
         }
     }

@@ -9,7 +9,7 @@
 
 #include "screens/TMapEntry.h"
 
-#include "foundation/TRef.h"
+#include "foundation/TDeleteQueue.h"
 #include "ui/TImage.h"
 #include "ui/TListForm.h"
 #include "ui/TPanel.h"
@@ -31,8 +31,9 @@ public:
     void Create(TControl* parent);
     // Puts `entry` (shown under the map, owned from now on) at `index`,
     // lengthening the table with empty places; false, and the entry is not
-    // taken, for an index outside 0 to 255. An entry that stood there is
-    // hidden and kept until Clear: its own click may be running.
+    // taken, for an index outside 0 to 255 or an entry the table holds
+    // already. An entry that stood there is hidden and kept until Clear:
+    // its own click may be running.
     bool SetEntry(TMapEntry* entry, int32_t index);
     // The entry at `index`; null for an empty place or an index outside
     // the table.
@@ -48,10 +49,14 @@ public:
     TListForm& BackButton() { return back_; }
 
 private:
-    void DeleteEntries(bool later);
+    // The map owns its locations; one whose click may be running goes at
+    // the next drain.
+    using OwnedEntry = TOwnedPart<TMapEntry>;
+
+    void DeleteEntries();
 
     TImage picture_;
     TListForm back_;
-    std::vector<TRef<TMapEntry>> entries_;
-    std::vector<TRef<TMapEntry>> replaced_;
+    std::vector<OwnedEntry> entries_;
+    std::vector<OwnedEntry> replaced_;
 };

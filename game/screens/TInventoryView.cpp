@@ -35,7 +35,7 @@ void PlacePicture(TImage& image, TMetaImg* album, int32_t entry, Place place) {
 } // namespace
 
 TInventoryView::TInventoryView() {
-    Statics().inventory = this;
+    Statics().inventory = TRef<TInventoryView>(this);
     // Open over the room: the room's elements under it give no hints.
     SetStyle(GetStyle() | stHoldsHover);
 }
@@ -43,12 +43,10 @@ TInventoryView::TInventoryView() {
 TInventoryView::~TInventoryView() {
     // The world that goes without its exit still owns records here.
     DestroyRecords();
-    GameStatics& s = Statics();
-    if (s.inventory == this) s.inventory = nullptr;
 }
 
 TInventoryView* TInventoryView::Instance() {
-    return Statics().inventory;
+    return Statics().inventory.Get();
 }
 
 bool TInventoryView::HandleEvent(TObject* sender, TEvent* event) {

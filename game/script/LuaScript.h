@@ -11,9 +11,12 @@
 
 #include "lua.h"
 
+#include "foundation/TNamedObj.h"
+
 #include <cstdint>
 
-class LuaScript {
+// Named, so the game statics refer to it by a checked reference.
+class LuaScript : public TNamedObj {
 public:
     // The instructions one entry from the host may run.
     static constexpr long kInstructionBudget = 50000000;
@@ -30,7 +33,7 @@ public:
     };
 
     LuaScript();
-    ~LuaScript();
+    ~LuaScript() override;
     LuaScript(const LuaScript&) = delete;
     LuaScript& operator=(const LuaScript&) = delete;
 

@@ -40,7 +40,7 @@ void PushReference(int32_t reference) {
 
 int32_t ScriptCallGameEvent(const char* table, const char* event, int32_t reference1,
                             int32_t reference2) {
-    LuaScript* main = Statics().commands;
+    LuaScript* main = Statics().commands.Get();
     if (!main || !main->IsOpen() || !table || !event || Statics().worldTeardown) return 0;
     LuaStateScope scope(main->State());
     lua_beginblock();
@@ -64,7 +64,7 @@ int32_t ScriptCallGameEvent(const char* table, const char* event, int32_t refere
 }
 
 void ScriptCallGlobal(const char* name) {
-    LuaScript* script = Statics().script;
+    LuaScript* script = Statics().script.Get();
     if (!script || !script->IsOpen() || !name) return;
     LuaStateScope scope(script->State());
     lua_beginblock();
@@ -74,7 +74,7 @@ void ScriptCallGlobal(const char* name) {
 }
 
 void ScriptCallMapAction(int32_t reference) {
-    LuaScript* main = Statics().commands;
+    LuaScript* main = Statics().commands.Get();
     if (!main || !main->IsOpen() || Statics().worldTeardown) return;
     LuaStateScope scope(main->State());
     lua_beginblock();

@@ -7,7 +7,8 @@ namespace {
 // The main state while references may be taken and released in it.
 LuaScript* LiveMain() {
     GameStatics& s = Statics();
-    return s.worldTeardown == 0 && s.commands && s.commands->IsOpen() ? s.commands : nullptr;
+    LuaScript* main = s.commands.Get();
+    return s.worldTeardown == 0 && main && main->IsOpen() ? main : nullptr;
 }
 } // namespace
 

@@ -3,6 +3,10 @@
 // own pointers. Run under the address sanitizer too.
 #include "GameTestFixture.h"
 
+#include "commands/ScriptCommands.h"
+#include "dialog/DialogManager.h"
+#include "screens/MapView.h"
+#include "screens/TInventoryView.h"
 #include "script/ScriptRefs.h"
 
 #include "RoomGlobals.h"
@@ -215,8 +219,8 @@ TEST_F(GameTest, ANewGameKeepsTheNextWorldsPointers) {
     RunTicks(20); // the old world goes between two steps
     EXPECT_EQ(replaced.Get(), nullptr);
     EXPECT_EQ(App().World(), next);
-    EXPECT_EQ(Statics().commands, next->MainState());
-    EXPECT_EQ(Statics().script, next->MainState());
+    EXPECT_EQ(Statics().commands.Get(), next->MainState());
+    EXPECT_EQ(Statics().script.Get(), next->MainState());
     EXPECT_EQ(CurrentRoom(), &next->RoomView());
     EXPECT_STREQ(next->RoomView().GetName().c_str(), "Hall");
     EXPECT_FALSE(LoopEnded()); // the old state's QuitGame did nothing
@@ -233,6 +237,38 @@ TEST_F(GameTest, ANewGameKeepsTheNextWorldsPointers) {
     EXPECT_EQ(next->RoomView().ElementCount(), 4);
     EXPECT_TRUE(Boxes("lost").empty());
     Stop();
+}
+
+// The statics refer to the script states, the dialogs and the screens by
+// checked references: each reads null once its object is gone, with no one
+// clearing it by hand.
+TEST_F(GameTest, TheStaticsForgetEachObjectThatGoes) {
+    GameStatics& s = Statics();
+    auto* dialogs = new DialogManager;
+    EXPECT_EQ(DialogManager::Current(), dialogs);
+    delete dialogs;
+    EXPECT_EQ(DialogManager::Current(), nullptr);
+
+    auto* map = new MapView;
+    EXPECT_EQ(MapView::Instance(), map);
+    delete map;
+    EXPECT_EQ(MapView::Instance(), nullptr);
+
+    auto* inventory = new TInventoryView;
+    EXPECT_EQ(TInventoryView::Instance(), inventory);
+    delete inventory;
+    EXPECT_EQ(TInventoryView::Instance(), nullptr);
+
+    auto* main = new LuaScript;
+    ASSERT_TRUE(main->IsOpen());
+    RegisterScriptCommands(*main);
+    s.script = TRef<LuaScript>(main);
+    EXPECT_EQ(s.commands.Get(), main);
+    EXPECT_EQ(s.script.Get(), main);
+    delete main;
+    EXPECT_EQ(s.commands.Get(), nullptr);
+    EXPECT_EQ(s.script.Get(), nullptr);
+    EXPECT_FALSE(FromMainState());
 }
 
 // A session that ends with its menu open (the fuzzers restart one per

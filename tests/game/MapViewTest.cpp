@@ -165,6 +165,43 @@ TEST_F(MapViewTest, AnEntryReplacedFromItsOwnClickIsKeptUntilClear) {
     Stop();
 }
 
+void ClearTheMap() {
+    if (GameWorld* world = App().World()) world->Map().Clear();
+}
+
+// Clear from a location's own click keeps the clicked entry (and the others)
+// alive until the click has returned; a Clear outside any handler frees them
+// at once.
+TEST_F(MapViewTest, AMapClearedFromALocationsClickKeepsItUntilTheDrain) {
+    StartMap();
+    App().World()->MainState()->RegisterGlobalFunction(&ClearTheMap, "ClearTheMap");
+    ASSERT_TRUE(Run("function Game.DoMapAction(v) ClearTheMap() end "
+                    "Engine.CreateMapEntry(There, 'Hall', 1, 10, 20)"
+                    "Engine.CreateMapEntry(Here, 'Hall', 4, 30, 40)"));
+    MapView& map = Map();
+    TMapEntry* clicked = map.GetEntry(1);
+    ASSERT_NE(clicked, nullptr);
+    const TRef<TMapEntry> clickedRef(clicked), otherRef(map.GetEntry(4));
+    EXPECT_FALSE(map.SetEntry(clicked, 5)) << "one owner per entry";
+    EXPECT_EQ(map.GetEntry(5), nullptr);
+    App().World()->DoShow();
+    Click(*clicked);
+    EXPECT_EQ(map.EntryCount(), 0);
+    ASSERT_NE(clickedRef.Get(), nullptr);
+    EXPECT_TRUE(IsQueuedForDeletion(clicked));
+    EXPECT_EQ(clicked->GetParent(), nullptr);
+    DrainDeleteLater();
+    EXPECT_EQ(clickedRef.Get(), nullptr);
+    EXPECT_EQ(otherRef.Get(), nullptr);
+
+    ASSERT_TRUE(Run("Engine.CreateMapEntry(Here, 'Hall', 2, 10, 20)"));
+    const TRef<TMapEntry> later(map.GetEntry(2));
+    ASSERT_NE(later.Get(), nullptr);
+    map.Clear();
+    EXPECT_EQ(later.Get(), nullptr);
+    Stop();
+}
+
 // A location's click names it by serial: a word holding its address, or the
 // serial of a location gone since, reaches no script.
 TEST_F(MapViewTest, AClickWordNamesTheLocationBySerial) {
