@@ -25,6 +25,7 @@ void Release(AviFileObject* file) {
 
 namespace {
 
+// Process-wide: it pairs the library's process-wide start and end calls.
 std::atomic<int> initCount{0};
 
 template <typename F> HRESULT Guarded(F&& body) {
