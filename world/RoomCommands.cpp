@@ -8,6 +8,7 @@
 #include "TFadeForm.h"
 #include "TRoom.h"
 #include "TRoomSound.h"
+#include "WorldState.h"
 
 #include "foundation/TError.h"
 #include "media/devices/TCursDev.h"
@@ -22,7 +23,8 @@ constexpr const char* kSource = "Int\\All\\Source\\RoomCommands";
 
 // The cursor thread setting as it was at the first fade, kept for the run.
 int32_t KeptCursorThread() {
-    static const int32_t kept = TCursDev::Global().GetMTCursor();
+    int32_t& kept = World().keptCursorThread;
+    if (kept < 0) kept = TCursDev::Global().GetMTCursor();
     return kept;
 }
 

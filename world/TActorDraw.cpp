@@ -18,6 +18,7 @@
 #include "gdl/draw.h"
 #include "gdl/pixelformat.h"
 #include "media/devices/TDispDev.h"
+#include "ui/TEngine.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,15 +27,24 @@ namespace {
 constexpr int32_t kScratchWidth = 800;
 constexpr int32_t kScratchHeight = 600;
 
-// One scratch surface serves every actor: each renders and is drawn at once.
+// One scratch surface serves every actor of the engine: each renders and is
+// drawn at once. The header describes the frame just rendered.
+struct ActorScratch : TEnginePart {
+    Surface16 surface{kScratchWidth, kScratchHeight};
+    GdlPixelFormat format{};
+    GdlBitmap header{};
+};
+
+ActorScratch& TheScratch() {
+    return TEngine::Require("actors' scratch surface").Part<ActorScratch>();
+}
+
 Surface16& Scratch() {
-    static Surface16 scratch(kScratchWidth, kScratchHeight);
-    return scratch;
+    return TheScratch().surface;
 }
 
 GdlPixelFormat& ScratchFormat() {
-    static GdlPixelFormat format{};
-    return format;
+    return TheScratch().format;
 }
 
 // The pixel layout of the room's frames: the display's when it has 15 or 16
@@ -133,7 +143,7 @@ uint32_t TActor::Update() {
 }
 
 GdlBitmap* TActor::RenderFrame() {
-    static GdlBitmap header{};
+    GdlBitmap& header = TheScratch().header;
     Surface16& scratch = Scratch();
     if (!source_ || !CurrentRoom() || !scratch.pixels) return nullptr;
     // Never wider or taller than the scratch surface the header describes.

@@ -15,6 +15,8 @@ const char* const kSource = "Int\\All\\Source\\TRlaFile";
 class DecoderRegistry {
 public:
     static DecoderRegistry& Get() {
+        // Process-wide: a table of code (one decoder per frame type), filled
+        // once as the types register and only read after.
         static DecoderRegistry registry;
         return registry;
     }

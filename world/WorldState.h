@@ -28,6 +28,9 @@ struct WorldState : TEnginePart {
     uint32_t randomState = 1;
     // The game's services; null while the world runs on the silent stand-in.
     GameServices* game = nullptr;
+    // The cursor thread setting as it was at the first fade, kept for the
+    // engine's run; -1 until then.
+    int32_t keptCursorThread = -1;
 };
 
 // The current engine's world state.

@@ -34,6 +34,8 @@ constexpr TKeyedPair kPairs[] = {
     {15, 32, &TKeyedSmoother<Px15, Px32>::Run, 3, 10847},
 };
 
+// Process-wide: what the processor can run, probed once; tests and
+// benchmarks switch it to compare the two code paths.
 std::atomic<bool>& Wide() {
 #if ADV_KEYED_WIDE
     static std::atomic<bool> wide{__builtin_cpu_supports("avx2") != 0};

@@ -23,6 +23,7 @@ int32_t GroupCount(int32_t n) {
 
 bool ShufflesBytes() {
 #if ADV_SHUFFLE_GATHER
+    // Process-wide: computed once from the CPU, read-only after.
     static const bool has = __builtin_cpu_supports("ssse3") != 0;
     return has;
 #else

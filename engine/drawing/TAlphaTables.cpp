@@ -1,6 +1,7 @@
 #include "drawing/TAlphaTables.h"
 
 const TAlphaTables& TAlphaTables::Get() {
+    // Process-wide: a table computed once, read-only after.
     static const TAlphaTables tables;
     return tables;
 }

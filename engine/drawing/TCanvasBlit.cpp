@@ -1,36 +1,33 @@
 #include "drawing/TCanvasBlit.h"
 
+#include "foundation/TServices.h"
+
 #include <cstdlib>
 #include <utility>
 
-namespace {
-
-TCanvasBlit::ContextSource contextSource = nullptr;
-TCanvasBlit::BufferAlloc bufferAlloc = nullptr;
-TCanvasBlit::BufferFree bufferFree = nullptr;
-
-} // namespace
-
 TCanvasBlit::ContextSource TCanvasBlit::SetContextSource(ContextSource source) {
-    return std::exchange(contextSource, source);
+    return std::exchange(EngineSettings().contextSource, source);
 }
 
 GdlDeviceContext* TCanvasBlit::MainContext() {
-    return contextSource ? contextSource() : nullptr;
+    const ContextSource source = EngineSettingsOrDefaults().contextSource;
+    return source ? source() : nullptr;
 }
 
 void TCanvasBlit::SetBufferHeap(BufferAlloc alloc, BufferFree release) {
-    bufferAlloc = alloc && release ? alloc : nullptr;
-    bufferFree = alloc && release ? release : nullptr;
+    TEngineSettings& settings = EngineSettings();
+    settings.blitBufferAlloc = alloc && release ? alloc : nullptr;
+    settings.blitBufferFree = alloc && release ? release : nullptr;
 }
 
 void* TCanvasBlit::AllocBuffer(size_t size) {
-    return bufferAlloc ? bufferAlloc(size) : std::malloc(size);
+    const BufferAlloc alloc = EngineSettingsOrDefaults().blitBufferAlloc;
+    return alloc ? alloc(size) : std::malloc(size);
 }
 
 void TCanvasBlit::FreeBuffer(void* block) {
-    if (bufferFree)
-        bufferFree(block);
+    if (const BufferFree release = EngineSettingsOrDefaults().blitBufferFree)
+        release(block);
     else
         std::free(block);
 }

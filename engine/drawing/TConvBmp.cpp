@@ -2,6 +2,7 @@
 
 #include "foundation/TError.h"
 #include "foundation/TObject.h"
+#include "foundation/TServices.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -9,8 +10,6 @@
 #include <utility>
 
 namespace {
-
-TConvBmp::CacheSource cacheSource = nullptr;
 
 struct Rgb {
     int32_t r, g, b;
@@ -176,11 +175,12 @@ void Widen(GdlBitmap* dst, const GdlBitmap* src, const Source& s) {
 } // namespace
 
 TConvBmp::CacheSource TConvBmp::SetCacheSource(CacheSource source) {
-    return std::exchange(cacheSource, source);
+    return std::exchange(EngineSettings().cacheSource, source);
 }
 
 TPalCache* TConvBmp::Cache() {
-    return cacheSource ? cacheSource() : nullptr;
+    const CacheSource source = EngineSettingsOrDefaults().cacheSource;
+    return source ? source() : nullptr;
 }
 
 uint8_t TConvBmp::MapTable(TPalCache* cache, uint32_t red, uint32_t green, uint32_t blue) {

@@ -162,6 +162,7 @@ struct Tables {
 };
 
 const Tables& tables() {
+    // Process-wide: tables computed once, read-only after.
     static const Tables t;
     return t;
 }

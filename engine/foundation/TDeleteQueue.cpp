@@ -3,6 +3,7 @@
 #include "foundation/TError.h"
 #include "foundation/TNamedObj.h"
 #include "foundation/TObjectRegistry.h"
+#include "foundation/TServices.h"
 
 #include <cstdint>
 #include <deque>
@@ -19,19 +20,30 @@ struct Queued {
     uint64_t serial;
 };
 
-struct Queue {
+// The engine's queue: what waits to be deleted and what may not be yet.
+struct Queue : TEngineLocal {
     std::deque<Queued> items;
     std::vector<const TObject*> pinned;
     bool draining = false;
 };
 
-// Taken by every delivery of an event: a plain counter, so that a hold never
-// builds the queue (whose first use allocates) and never fails.
-int32_t g_holds = 0;
+// Null while no engine runs: nothing is queued, pinned or held then.
+Queue* QueueOrNull() {
+    return EngineLocalOrNull<TEngineLocalId::DeleteQueue, Queue>();
+}
 
 Queue& TheQueue() {
-    static Queue queue;
-    return queue;
+    Queue* queue = QueueOrNull();
+    if (!queue) MissingService("delete queue");
+    return *queue;
+}
+
+// Taken by every delivery of an event: a plain counter of the engine's, so
+// that a hold never builds the queue (whose first use allocates) and never
+// fails.
+int32_t Holds() {
+    const TEngineSettings* settings = Services().settings;
+    return settings ? settings->deleteHolds : 0;
 }
 
 uint64_t SerialOf(const TObject* object) {
@@ -55,23 +67,27 @@ void DeleteLater(TObject* object) {
 // object may have its address and is not queued. Nothing of `object` is read,
 // so a pointer to a dead object may be asked about.
 bool IsQueuedForDeletion(const TObject* object) {
-    for (const Queued& q : TheQueue().items)
+    const Queue* queue = QueueOrNull();
+    if (!queue) return false;
+    for (const Queued& q : queue->items)
         if (q.object == object && (!q.serial || TObjectRegistry::IsLive(q.serial))) return true;
     return false;
 }
 
 void DeleteWhenSafe(TObject* object) {
     if (!object) return;
-    if (g_holds > 0 || IsQueuedForDeletion(object))
+    if (Holds() > 0 || IsQueuedForDeletion(object))
         DeleteLater(object);
     else
         delete object;
 }
 
 void DrainDeleteLater() {
-    Queue& queue = TheQueue();
+    Queue* running = QueueOrNull();
+    if (!running) return;
+    Queue& queue = *running;
     // A destructor that drains would free what the outer drain is about to.
-    if (g_holds > 0 || queue.draining) return;
+    if (Holds() > 0 || queue.draining) return;
     queue.draining = true;
     std::deque<Queued> kept;
     while (!queue.items.empty()) {
@@ -89,8 +105,10 @@ void DrainDeleteLater() {
 }
 
 TDeleteLaterPin::TDeleteLaterPin(const TObject* object) : object_(nullptr) {
+    Queue* queue = QueueOrNull();
+    if (!queue) return;
     try {
-        TheQueue().pinned.push_back(object);
+        queue->pinned.push_back(object);
         object_ = object;
     } catch (const std::bad_alloc&) {
         TError::Raise(9, nullptr, nullptr, "Source\\TObject", 0);
@@ -98,16 +116,17 @@ TDeleteLaterPin::TDeleteLaterPin(const TObject* object) : object_(nullptr) {
 }
 
 TDeleteLaterPin::~TDeleteLaterPin() {
-    if (!object_) return;
-    std::vector<const TObject*>& pinned = TheQueue().pinned;
+    Queue* queue = QueueOrNull();
+    if (!object_ || !queue) return;
+    std::vector<const TObject*>& pinned = queue->pinned;
     auto it = std::find(pinned.begin(), pinned.end(), object_);
     if (it != pinned.end()) pinned.erase(it);
 }
 
 TDeleteLaterHold::TDeleteLaterHold() {
-    ++g_holds;
+    if (TEngineSettings* settings = Services().settings) ++settings->deleteHolds;
 }
 
 TDeleteLaterHold::~TDeleteLaterHold() {
-    --g_holds;
+    if (TEngineSettings* settings = Services().settings) --settings->deleteHolds;
 }

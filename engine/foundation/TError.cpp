@@ -12,11 +12,6 @@
 
 namespace {
 
-// Set while Raise stores a report, so a report raised on the way (a failing
-// allocation inside the handler) is dropped instead of recursing. Tested and
-// changed only under the handler's lock.
-uint32_t raising = 0;
-
 const char* OrDash(const char* text) {
     return text ? text : "-";
 }
@@ -98,8 +93,8 @@ void TError::Raise(int32_t code, const char* message, const char* object, const 
                    int32_t line) {
     TError& h = Handler();
     Guard guard(h.lock_);
-    if (raising) return;
-    raising = 1;
+    if (h.raising_) return;
+    h.raising_ = true;
     {
         TErrorRec record;
         record.code = code;
@@ -111,7 +106,7 @@ void TError::Raise(int32_t code, const char* message, const char* object, const 
         h.RemoveDuplicate(record);
         h.Store(record);
     }
-    raising = 0;
+    h.raising_ = false;
 }
 
 void TError::RemoveDuplicate(const TErrorRec& record) {

@@ -102,4 +102,8 @@ private:
     TErrorRec fallback_;
     int32_t level_ = 0;
     CRITICAL_SECTION lock_;
+    // Set while Raise stores a report, so a report raised on the way (a
+    // failing allocation inside the handler) is dropped instead of recursing.
+    // Tested and changed only under the lock.
+    bool raising_ = false;
 };

@@ -4,21 +4,30 @@
 #include "foundation/TError.h"
 #include "foundation/TProfile.h"
 #include "foundation/TResource.h"
+#include "foundation/TServices.h"
 #include "foundation/TString.h"
 
 #include <cstring>
 
 namespace {
 
-struct State {
+// The program's paths, the engine's for its run.
+struct State : TEngineLocal {
     TString profile{""};
     TString root{""};
     TString base{""};
 };
 
 State& Paths() {
-    static State state;
-    return state;
+    State* state = EngineLocalOrNull<TEngineLocalId::FilePaths, State>();
+    if (!state) MissingService("program's paths");
+    return *state;
+}
+
+// The paths to read: empty ones while no engine runs.
+const char* PathOrEmpty(TString State::*which) {
+    State* state = EngineLocalOrNull<TEngineLocalId::FilePaths, State>();
+    return state ? (state->*which).c_str() : "";
 }
 
 bool IsSeparator(char c) {
@@ -62,13 +71,13 @@ void TFileCtl::SetRootPath(const char* dir) {
 }
 
 const char* TFileCtl::GetProfile() {
-    return Paths().profile.c_str();
+    return PathOrEmpty(&State::profile);
 }
 const char* TFileCtl::GetRootPath() {
-    return Paths().root.c_str();
+    return PathOrEmpty(&State::root);
 }
 const char* TFileCtl::GetBasePath() {
-    return Paths().base.c_str();
+    return PathOrEmpty(&State::base);
 }
 
 void TFileCtl::ReadBasePath() {

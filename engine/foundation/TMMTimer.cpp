@@ -10,12 +10,6 @@
 
 namespace {
 
-// Set while any timer's handler runs; a tick arriving meanwhile (a handler
-// that waits on the clock lets the next one fire on the same thread) is
-// skipped, not queued. Callbacks are serialised by the timer layer, but on
-// virtual time they may come from whichever thread advances the clock.
-std::atomic<uint32_t> callbackRunning{0};
-
 TTimerRegistry& Timers() {
     return RequireService(Services().timers, "timers' registry");
 }
@@ -29,9 +23,6 @@ struct Held {
 // The timer whose handler runs on this thread, so that its destructor knows
 // it is called from inside and must not wait for itself.
 thread_local const void* handlerOf = nullptr;
-
-std::atomic<uint32_t> hiStart{0}, hiStop{0};
-std::atomic<bool> hiReady{false};
 
 } // namespace
 
@@ -129,15 +120,16 @@ void CALLBACK TMMTimer::OnTimer(UINT id, UINT, DWORD_PTR user, DWORD_PTR, DWORD_
         ++core->inFlight;
     }
     EnterCriticalSection(&core->lock);
+    std::atomic<bool>& callbackRunning = Timers().callbackRunning;
     if (core->timerId == id && !callbackRunning) {
-        callbackRunning = 1;
+        callbackRunning = true;
         const void* outer = handlerOf;
         handlerOf = core;
         const bool targetLives =
             core->target && (!core->targetSerial || TObjectRegistry::IsLive(core->targetSerial));
         if (core->handler && targetLives) core->handler(core->target, core->userWord);
         handlerOf = outer;
-        callbackRunning = 0;
+        callbackRunning = false;
     }
     LeaveCriticalSection(&core->lock);
     bool orphaned;
@@ -164,21 +156,21 @@ int GetWindowsKind() {
 
 void HiTimer_init() {
     // Nothing to prepare: timeGetTime already counts milliseconds.
-    hiReady = true;
+    Timers().hiReady = true;
 }
 
 uint32_t HiTimer_start() {
-    hiStart = timeGetTime();
-    return hiStart;
+    Timers().hiStart = timeGetTime();
+    return Timers().hiStart;
 }
 
 uint32_t HiTimer_lap() {
-    return timeGetTime() - hiStart.load();
+    return timeGetTime() - Timers().hiStart.load();
 }
 
 uint32_t HiTimer_stop() {
-    hiStop = timeGetTime();
-    return hiStop;
+    Timers().hiStop = timeGetTime();
+    return Timers().hiStop;
 }
 
 double HiTimer_resolution() {

@@ -9,6 +9,7 @@
 
 #include <concepts>
 #include <cstdint>
+#include <atomic>
 #include <set>
 
 // The timers that may still be called. A callback looks its timer up here
@@ -24,6 +25,15 @@ struct TTimerRegistry {
 
     CRITICAL_SECTION lock;
     std::set<const void*> live;
+    // Set while any timer's handler runs; a tick arriving meanwhile (a
+    // handler that waits on the clock lets the next one fire on the same
+    // thread) is skipped, not queued. Callbacks are serialised by the timer
+    // layer, but on virtual time they may come from whichever thread advances
+    // the clock.
+    std::atomic<bool> callbackRunning{false};
+    // The high-resolution stopwatch.
+    std::atomic<uint32_t> hiStart{0}, hiStop{0};
+    std::atomic<bool> hiReady{false};
 };
 
 class TMMTimer : public TObject {

@@ -10,7 +10,10 @@
 namespace {
 
 // Constant-initialised, so both stay valid through the whole exit.
+// Process-wide: a serial is never given twice in a run, so a checked
+// reference kept past its engine never names an object of the next one.
 std::atomic<uint64_t> lastSerial{0};
+// Process-wide: says the table below is gone, for objects dying after it.
 std::atomic<bool> tableGone{false};
 
 // Built on first use, that is inside the constructor of the first named
@@ -23,6 +26,9 @@ struct Table {
 };
 
 Table& TheTable() {
+    // Process-wide: named objects may outlive engines (statics, a program's
+    // application built before its engine), and every checked reference asks
+    // the one table, from any thread.
     static Table table;
     return table;
 }

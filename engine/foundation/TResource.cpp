@@ -8,8 +8,10 @@
 #include <cstring>
 
 namespace {
+// Process-wide: a generation is never given twice in a run, so a resource
+// kept past its engine never takes the next engine's paths for its own.
 std::atomic<uint32_t> pathGeneration{0};
-}
+} // namespace
 
 void TResource::InvalidatePaths() {
     ++pathGeneration;

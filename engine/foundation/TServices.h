@@ -13,6 +13,8 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
 
 class TCache;
 class TComp;
@@ -24,8 +26,20 @@ class TFontList;
 class TSndDev;
 class TMixer;
 class TWinForm;
+struct GdlDeviceContext;
 struct TDispHooks;
+struct GdlLinkedDriver;
+struct TPalCache;
 struct TTimerRegistry;
+
+// State a part of the engine keeps for one engine's run (the delete queue,
+// the program's paths, the dirty rectangles): built on first use from the
+// main thread, destroyed with the engine.
+struct TEngineLocal {
+    virtual ~TEngineLocal() = default;
+};
+enum class TEngineLocalId : size_t { DeleteQueue, FilePaths, DirtyRects, Count };
+constexpr size_t kEngineLocals = static_cast<size_t>(TEngineLocalId::Count);
 
 // The engine's own settings and hooks, kept by the engine object for its run
 // and read by its parts: a new engine starts from these values, and nothing
@@ -42,6 +56,23 @@ struct TEngineSettings {
     // Where engine objects take their memory (a test makes it fail); null:
     // the runtime's heap. Read by any thread that allocates.
     std::atomic<void* (*)(size_t)> heap{nullptr};
+    // The drawing layer's reach into the display: the frame being composed
+    // and the palette's cache (the engine points them at its display, a test
+    // at its own), and where the blitters take their scratch buffers (null:
+    // the runtime's heap; a test makes it fail).
+    GdlDeviceContext* (*contextSource)() = nullptr;
+    TPalCache* (*cacheSource)() = nullptr;
+    void* (*blitBufferAlloc)(size_t) = nullptr;
+    void (*blitBufferFree)(void*) = nullptr;
+    // The display opened last, and the drivers linked into the program.
+    TDispDev* activeDisplay = nullptr;
+    const GdlLinkedDriver* linkedDrivers = nullptr;
+    int32_t linkedDriverCount = 0;
+    // Deliveries of events under way: objects meant for deletion wait.
+    int32_t deleteHolds = 0;
+    // The parts' own state for this run, by TEngineLocalId (the engine's
+    // slots).
+    std::unique_ptr<TEngineLocal>* locals = nullptr;
 };
 
 struct TServices {
@@ -75,6 +106,10 @@ TEngineSettings& EngineSettings();
 // The same to read, the defaults while no engine runs.
 const TEngineSettings& EngineSettingsOrDefaults();
 
+// The running engine's state of kind T in slot Id, built on first use; null
+// while no engine runs. Main thread only.
+template <TEngineLocalId Id, class T> T* EngineLocalOrNull();
+
 // Ends the program with a report that `service` was used with no engine.
 [[noreturn]] void MissingService(const char* service);
 
@@ -82,4 +117,15 @@ const TEngineSettings& EngineSettingsOrDefaults();
 template <class T> T& RequireService(T* slot, const char* service) {
     if (!slot) MissingService(service);
     return *slot;
+}
+
+template <TEngineLocalId Id, class T> T* EngineLocalOrNull() {
+    TEngineSettings* settings = Services().settings;
+    if (!settings || !settings->locals) return nullptr;
+    std::unique_ptr<TEngineLocal>& slot = settings->locals[static_cast<size_t>(Id)];
+    if (!slot) {
+        slot.reset(new (std::nothrow) T);
+        if (!slot) MissingService("memory (out of memory while building engine state)");
+    }
+    return static_cast<T*>(slot.get());
 }

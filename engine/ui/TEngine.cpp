@@ -1,13 +1,12 @@
 #include "ui/TEngine.h"
 
-#include "drawing/TCanvasBlit.h"
-#include "drawing/TConvBmp.h"
 #include "drawing/TFontList.h"
 #include "foundation/TCache.h"
 #include "foundation/TDeleteQueue.h"
 #include "foundation/TError.h"
 #include "foundation/TEventMgr.h"
 #include "foundation/TMMTimer.h"
+#include "foundation/TResource.h"
 #include "media/devices/TCursDev.h"
 #include "media/devices/TDirtyRects.h"
 #include "media/devices/TDispDev.h"
@@ -20,6 +19,8 @@
 
 namespace {
 
+// Process-wide: the way to the engine built last from any layer; engines
+// nest, each hands the outer one back as it goes.
 TEngine* g_current = nullptr;
 
 // The blitters read their background from the frame being composed and the
@@ -64,16 +65,19 @@ TEngine::TEngine(const platform::SessionOptions& platform) : session_(platform) 
     TServices& s = Services();
     s = TServices{};
     s.settings = &settings_;
+    settings_.locals = locals_;
     displayHooks_ = std::make_unique<TDispHooks>();
     s.displayHooks = displayHooks_.get();
-    TDirtyRects::Forget();
+    // The program's paths start empty with the engine: a resource kept from
+    // an engine before resolves its path again.
+    TResource::InvalidatePaths();
     Build(error_, s.error);
     Build(timers_, s.timers);
     Build(cache_, s.cache);
     Build(events_, s.events);
     Build(display_, s.display);
-    outerContextSource_ = TCanvasBlit::SetContextSource(&DisplayContext);
-    outerCacheSource_ = TConvBmp::SetCacheSource(&DisplayPalCache);
+    settings_.contextSource = &DisplayContext;
+    settings_.cacheSource = &DisplayPalCache;
     Build(cursor_, s.cursor);
     Build(sound_, s.sound);
     DisplayHooks().soundFocus = &TSndDev::FocusHook;
@@ -127,8 +131,6 @@ void TEngine::TearDown() {
     Destroy(cursor_, s.cursor);
     display_->Close();
     display_->ReleaseLibrary();
-    TCanvasBlit::SetContextSource(outerContextSource_);
-    TConvBmp::SetCacheSource(outerCacheSource_);
     Destroy(display_, s.display);
     DisplayHooks() = TDispHooks{};
     TDirtyRects::Forget();

@@ -31,8 +31,6 @@ class TError;
 class TEventMgr;
 class TFontList;
 class TSndDev;
-struct GdlDeviceContext;
-struct TPalCache;
 struct TTimerRegistry;
 
 // Something a layer above the engine keeps per engine (the world's state).
@@ -70,6 +68,7 @@ private:
 
     platform::Session session_;
     TEngineSettings settings_;
+    std::unique_ptr<TEngineLocal> locals_[kEngineLocals];
     std::unique_ptr<TDispHooks> displayHooks_;
     std::unique_ptr<TError> error_;
     std::unique_ptr<TTimerRegistry> timers_;
@@ -82,8 +81,4 @@ private:
     std::vector<std::unique_ptr<TEnginePart>> parts_;
     TServices outerServices_;
     TEngine* outer_ = nullptr;
-    // The drawing layer's reach into the display, as the outer engine (or a
-    // test) had set it.
-    GdlDeviceContext* (*outerContextSource_)() = nullptr;
-    TPalCache* (*outerCacheSource_)() = nullptr;
 };

@@ -268,7 +268,7 @@ int32_t TWinApp::OnDisplayMode(GdlDeviceContext* dc, int32_t reason) {
         change.data[0] = pcSystem;
         TEventMgr::Global().QueueCopy(&change);
         // The palette again, from a copy: the display copies it into itself.
-        static GdlPaletteEntry again[256];
+        GdlPaletteEntry again[256];
         std::memcpy(again, TDispDev::Global().GetAppPalette(), sizeof again);
         TDispDev::Global().SetPalette(again);
         TSndDev::Global().SetFocusState(2);

@@ -141,6 +141,9 @@ struct HookRefs {
 };
 
 HookRefs& hookRefs() {
+    // Process-wide: the hook calls of the C interface name no state, so the
+    // references are kept by the state's address; a state built at a closed
+    // one's address has no hook installed, and setHook replaces the entry.
     static std::map<lua_State*, HookRefs> refs;
     return refs[lua_state];
 }

@@ -3,8 +3,10 @@
 #include "state.h"
 
 namespace {
+// Process-wide: set through the C interface, which takes no state, like
+// lua_state.
 lua_FileOpenHook fileopenhook = nullptr;
-}
+} // namespace
 
 extern "C" {
 

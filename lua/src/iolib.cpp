@@ -41,6 +41,8 @@ Tags tags() {
 
 // Files opened with popen must be closed with pclose.
 std::set<FILE*>& pipes() {
+    // Process-wide: a stream is the process's, whichever state opened it;
+    // only which close it needs is kept.
     static std::set<FILE*> set;
     return set;
 }

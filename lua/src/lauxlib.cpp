@@ -174,6 +174,8 @@ struct Buffer {
 };
 
 Buffer& buffer() {
+    // Process-wide: the C interface's buffer calls (luaL_openspace,
+    // luaL_oldbuffer...) take no state; the one buffer is global by it.
     static Buffer b;
     return b;
 }

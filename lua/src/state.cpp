@@ -5,6 +5,7 @@
 #include "do.h"
 #include "lex.h"
 
+// Process-wide: the C interface's current state, global by the interface.
 lua_State* lua_state = nullptr;
 
 namespace lua32 {

@@ -21,6 +21,7 @@ namespace {
 const TObject kNilObject = {T_NIL, {0}};
 
 // Node storage of an empty hash part: one node that is never written.
+// Process-wide: shared by every empty table of every state, read-only.
 Node dummynode_ = {{T_NIL, {0}}, {0}, T_NIL, -1};
 
 uint32_t mix(uint64_t x) {

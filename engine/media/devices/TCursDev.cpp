@@ -46,26 +46,28 @@ TBlitSurface SurfaceOf(const GdlDeviceContext* dc) {
             static_cast<int32_t>(dc->mode.bitsPerPixel)};
 }
 
-// The open device the display's hooks lead to (main thread only).
-TRef<TCursDev> g_hooked;
+// The open device the display's hooks lead to.
+TCursDev* Hooked() {
+    return DisplayHooks().cursor.Get();
+}
 
 void HookSetWinCursor() {
-    if (TCursDev* device = g_hooked.Get()) device->SetWinCursor();
+    if (TCursDev* device = Hooked()) device->SetWinCursor();
 }
 void HookDrawDIB(GdlDeviceContext* dc) {
-    if (TCursDev* device = g_hooked.Get()) device->DrawDIB(dc);
+    if (TCursDev* device = Hooked()) device->DrawDIB(dc);
 }
 void HookRestore(GdlDeviceContext* dc) {
-    if (TCursDev* device = g_hooked.Get()) device->Restore(dc);
+    if (TCursDev* device = Hooked()) device->Restore(dc);
 }
 void HookLock() {
-    if (TCursDev* device = g_hooked.Get()) device->Lock();
+    if (TCursDev* device = Hooked()) device->Lock();
 }
 void HookUnlock() {
-    if (TCursDev* device = g_hooked.Get()) device->Unlock();
+    if (TCursDev* device = Hooked()) device->Unlock();
 }
 void HookDisplayChanged(TDispDev* display) {
-    TCursDev* device = g_hooked.Get();
+    TCursDev* device = Hooked();
     if (device && display) device->TakeDisplay(*display);
 }
 
@@ -112,15 +114,15 @@ int TCursDev::Open(TComp* receiver) {
 void TCursDev::Hook(bool on) {
     TDispHooks& hooks = DisplayHooks();
     if (on) {
-        g_hooked = TRef<TCursDev>(this);
+        hooks.cursor = TRef<TCursDev>(this);
         hooks.cursorSetWinCursor = HookSetWinCursor;
         hooks.cursorDrawDIB = HookDrawDIB;
         hooks.cursorRestore = HookRestore;
         hooks.cursorLock = HookLock;
         hooks.cursorUnlock = HookUnlock;
         hooks.cursorDisplayChanged = HookDisplayChanged;
-    } else if (g_hooked.Is(this)) {
-        g_hooked.Reset();
+    } else if (hooks.cursor.Is(this)) {
+        hooks.cursor.Reset();
         hooks.cursorSetWinCursor = nullptr;
         hooks.cursorDrawDIB = hooks.cursorRestore = nullptr;
         hooks.cursorLock = hooks.cursorUnlock = nullptr;

@@ -1,10 +1,13 @@
 #include "media/devices/TDirtyRects.h"
 
+#include "foundation/TServices.h"
+
 #include <algorithm>
 
 namespace {
 
-struct Store {
+// The display's rectangles, the engine's for its run.
+struct Store : TEngineLocal {
     TRectLst pages[2];
     TRectArea clip{0, 0, 0, 0};
     int32_t changed = 0;
@@ -14,8 +17,9 @@ struct Store {
 };
 
 Store& store() {
-    static Store instance;
-    return instance;
+    Store* running = EngineLocalOrNull<TEngineLocalId::DirtyRects, Store>();
+    if (!running) MissingService("dirty rectangles");
+    return *running;
 }
 
 bool empty(const TRectArea& r) {

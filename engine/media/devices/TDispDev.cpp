@@ -20,10 +20,6 @@ namespace {
 
 constexpr const char* kSource = "Source\\TDispDev";
 
-const TLinkedDriver* g_linked = nullptr;
-int32_t g_linkedCount = 0;
-TDispDev* g_active = nullptr;
-
 void raise(int32_t code, const char* message, int32_t line) {
     TError::Raise(code, message, nullptr, kSource, line);
 }
@@ -110,7 +106,8 @@ TDispDev::TDispDev() : className_("Rarazuzu"), title_(""), palette_(sixteen_) {
 }
 
 TDispDev::~TDispDev() {
-    if (g_active == this) g_active = nullptr;
+    if (TEngineSettings* settings = Services().settings)
+        if (settings->activeDisplay == this) settings->activeDisplay = nullptr;
 }
 
 TDispDev& TDispDev::Global() {
@@ -118,12 +115,13 @@ TDispDev& TDispDev::Global() {
 }
 
 TDispDev* TDispDev::Active() {
-    return g_active;
+    return EngineSettingsOrDefaults().activeDisplay;
 }
 
 void TDispDev::SetLinkedDrivers(const TLinkedDriver* drivers, int32_t count) {
-    g_linked = drivers;
-    g_linkedCount = drivers ? count : 0;
+    TEngineSettings& settings = EngineSettings();
+    settings.linkedDrivers = drivers;
+    settings.linkedDriverCount = drivers ? count : 0;
 }
 
 void TDispDev::SetInstance(HINSTANCE instance, HINSTANCE previous, int32_t showCommand) {
@@ -191,7 +189,7 @@ uint32_t TDispDev::FullScreenFlags(int32_t driverId) const {
 }
 
 bool TDispDev::Open() {
-    g_active = this;
+    EngineSettings().activeDisplay = this;
     TCursorHold hold(this);
     if (!(driverFlags_ & (fFullScreenDrivers | fWindowed))) {
         raise(25, "No driver selected.", __LINE__);
@@ -238,12 +236,14 @@ bool TDispDev::Open() {
 }
 
 void TDispDev::RegisterLinkedDrivers() {
+    const TEngineSettings& settings = EngineSettingsOrDefaults();
+    const TLinkedDriver* linked = settings.linkedDrivers;
     for (const DriverGroup& g : kGroups) {
         if ((driverFlags_ & g.bits) != g.bits) continue;
         for (const char* name : g.names)
-            for (int32_t i = 0; name && i < g_linkedCount; ++i)
-                if (std::strcmp(g_linked[i].fileName, name) == 0)
-                    GDL_registerDriver(name, g_linked[i].header);
+            for (int32_t i = 0; name && i < settings.linkedDriverCount; ++i)
+                if (std::strcmp(linked[i].fileName, name) == 0)
+                    GDL_registerDriver(name, linked[i].header);
     }
 }
 

@@ -4,9 +4,11 @@
 #pragma once
 
 #include "foundation/TEvent.h"
+#include "foundation/TRef.h"
 
 #include <cstdint>
 
+class TCursDev;
 class TDispDev;
 struct GdlDeviceContext;
 
@@ -30,6 +32,8 @@ struct TDispHooks {
     // The display's contexts changed: the cursor device copies what its
     // thread needs of them (called with the cursor lock held).
     void (*cursorDisplayChanged)(TDispDev* display) = nullptr;
+    // The open cursor device the entries above lead to (main thread only).
+    TRef<TCursDev> cursor;
 };
 
 TDispHooks& DisplayHooks();

@@ -14,7 +14,6 @@ void TDrawAttr::Apply() const {
     GDL_setPenSize(penHeight_, penWidth_);
 }
 
-TDrawAttr& TDrawAttr::Default() {
-    static TDrawAttr attributes;
-    return attributes;
+TDrawAttr TDrawAttr::Default() {
+    return TDrawAttr();
 }

@@ -27,9 +27,9 @@ public:
     void SetColorPattern(const uint32_t* pattern) { colorPattern_ = pattern; }
     void Apply() const override;
 
-    // The record of canvases without their own (built on first use:
-    // canvases exist before the program's entry).
-    static TDrawAttr& Default();
+    // The record of canvases without their own: the defaults, fresh at each
+    // call, so no canvas changes what another one draws with.
+    static TDrawAttr Default();
 
 private:
     int32_t fillStyle_ = kSolid;

@@ -8,9 +8,6 @@
 
 namespace {
 
-// One tick at a time over every mixer: a tick that finds one running leaves.
-std::atomic<bool> tickBusy{false};
-
 constexpr int kLevelSamples = 300;
 
 } // namespace
@@ -256,7 +253,7 @@ int TMixer::CollectRefills(Refill* callbacks, uintptr_t* arguments) {
 int TMixer::TimerTick(uintptr_t argument) {
     auto* mixer = reinterpret_cast<TMixer*>(argument);
     if (!mixer) return 0;
-    if (tickBusy.exchange(true)) return 1;
+    if (mixer->tickBusy_.exchange(true)) return 1;
     Refill callbacks[kVoices];
     uintptr_t arguments[kVoices];
     int count = 0;
@@ -266,7 +263,7 @@ int TMixer::TimerTick(uintptr_t argument) {
         mixer->MixPass();
         count = mixer->CollectRefills(callbacks, arguments);
     }
-    tickBusy = false;
+    mixer->tickBusy_ = false;
     // Without the mixer lock: each refill takes its processor's lock first.
     for (int i = 0; i < count; ++i)
         callbacks[i](arguments[i]);

@@ -95,6 +95,8 @@ private:
     int kind_ = 0;
     TSoundOutput* output_ = nullptr; // one of the two below
     CRITICAL_SECTION lock_;
+    // One tick at a time: a tick that finds one running leaves.
+    std::atomic<bool> tickBusy_{false};
     TMixTimer* timer_ = nullptr;
     int32_t* mix_ = nullptr;
     int64_t outputPos_ = 0;
