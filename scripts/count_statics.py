@@ -7,7 +7,14 @@ scope, class static or function-local static) placed in a writable section
 as the process, outside any owner. Thread-locals (.tdata/.tbss) are listed
 apart, constant tables (.rodata, .data.rel.ro) are not counted, nor the
 compiler's own objects (guard variables, vtables, type information, the
-standard library's inline statics).
+standard library's inline statics). Objects whose source file is gone (left
+behind in the build folder by a moved file) are skipped.
+
+A static that stays process-wide on purpose says why in a comment starting
+with "// Process-wide:" directly above its definition (the comment may run
+over several lines). Per library the count splits into statics without a
+reason, statics with one, and thread-locals; --list prints the reason beside
+each static.
 
 usage: scripts/count_statics.py [BUILD_DIR] [--list] [--lib NAME ...]
 """
@@ -29,7 +36,23 @@ IGNORED = re.compile(
 )
 
 
+REASON_MARK = "// Process-wide:"
+
+
+def source_root(build):
+    """The source folder the build was configured from (its CMakeCache)."""
+    try:
+        with open(os.path.join(build, "CMakeCache.txt"), encoding="utf-8") as cache:
+            for line in cache:
+                if line.startswith("CMAKE_HOME_DIRECTORY:"):
+                    return line.split("=", 1)[1].strip()
+    except OSError:
+        pass
+    return os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+
 def object_files(build, library):
+    """(object file, source path relative to the library) of the library's own objects."""
     root = os.path.join(build, library, "CMakeFiles")
     if not os.path.isdir(root):
         return
@@ -40,7 +63,57 @@ def object_files(build, library):
             continue
         for name in sorted(files):
             if name.endswith(".o"):
-                yield os.path.join(dirpath, name)
+                path = os.path.join(dirpath, name)
+                yield path, os.path.relpath(path, build).split(".dir/", 1)[-1][: -len(".o")]
+
+
+def source_lines(path):
+    try:
+        with open(path, encoding="utf-8", errors="replace") as source:
+            return source.read().splitlines()
+    except OSError:
+        return None
+
+
+def comment_reason(lines, i):
+    """The `// Process-wide:` reason in the comment block right above line i."""
+    j = i - 1
+    block = []
+    while j >= 0 and lines[j].strip().startswith("//"):
+        block.insert(0, lines[j].strip())
+        j -= 1
+    for k, text in enumerate(block):
+        if text.startswith(REASON_MARK):
+            rest = [t[2:].strip() for t in block[k + 1 :]]
+            return " ".join([text[len(REASON_MARK) :].strip()] + rest)
+    return None
+
+
+def reason_of(lines, name):
+    """The reason above the definition of the static `name` (demangled), or None.
+
+    A function's own static (`Fn()::var`) may also carry it above the function.
+    """
+    if not lines:
+        return None
+    var = re.split(r"::", name)[-1].strip()
+    definition = re.compile(r"^[\w:<>,*&\[\] ]*\b" + re.escape(var) + r"\s*(\[[^]]*\]\s*)*(=|\{|;|\()")
+    candidates = []
+    for i, line in enumerate(lines):
+        code = line.split("//", 1)[0].strip()
+        if not code or code.startswith(("return", "#")):
+            continue
+        if definition.match(code) and (code.startswith(("static ", "thread_local ")) or line[:1].strip()):
+            candidates.append(i)
+    owner = re.search(r"(\w+)\([^()]*\)(\s*const)?::[^:]+$", name)
+    if owner:
+        head = re.compile(r"\b" + re.escape(owner.group(1)) + r"\(.*\)\s*(const\s*)?\{\s*$")
+        candidates += [i for i, line in enumerate(lines) if head.search(line.split("//", 1)[0])]
+    for i in candidates:
+        reason = comment_reason(lines, i)
+        if reason:
+            return reason
+    return None
 
 
 def statics_of(path):
@@ -78,25 +151,40 @@ def main():
     ap.add_argument("--lib", nargs="*", default=LIBRARIES)
     args = ap.parse_args()
 
+    sources = source_root(args.build)
     total = collections.Counter()
     for library in args.lib:
         seen = set()
-        for path in object_files(args.build, library):
-            source = os.path.relpath(path, args.build).split(".dir/", 1)[-1][: -len(".o")]
+        for path, source in object_files(args.build, library):
+            source_path = os.path.join(sources, library, source)
+            lines = source_lines(source_path)
+            if lines is None:
+                continue  # a stale object: its source was moved or removed
             for kind, name in statics_of(path):
                 key = (kind, source, name)
                 if key in seen:
                     continue
                 seen.add(key)
+                reason = reason_of(lines, name) if kind == "static" else None
+                if kind == "static" and reason:
+                    kind = "reasoned"
                 total[(library, kind)] += 1
                 if args.list:
-                    print(f"{library:9} {kind:7} {library}/{source}: {name}")
+                    shown = "static" if kind == "reasoned" else kind
+                    line = f"{library:9} {shown:7} {library}/{source}: {name}"
+                    print(f"{line}  [{reason}]" if reason else line)
     for library in args.lib:
         print(
-            f"{library:9} writable statics {total[(library, 'static')]:4}"
+            f"{library:9} writable statics {total[(library, 'static')] + total[(library, 'reasoned')]:4}"
+            f"   without a reason {total[(library, 'static')]:4}"
+            f"   with a reason {total[(library, 'reasoned')]:3}"
             f"   thread-locals {total[(library, 'thread')]:3}"
         )
-    print(f"{'total':9} writable statics {sum(v for (l, k), v in total.items() if k == 'static'):4}")
+    print(
+        f"{'total':9} writable statics"
+        f" {sum(v for (l, k), v in total.items() if k in ('static', 'reasoned')):4}"
+        f"   without a reason {sum(v for (l, k), v in total.items() if k == 'static'):4}"
+    )
     return 0
 
 
