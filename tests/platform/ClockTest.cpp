@@ -28,8 +28,6 @@ TEST(Clock, AdvanceHandsTheTargetToTheTimerHook) {
     platform::ClockSetAdvanceHook(RecordTarget);
     platform::ClockAdvance(10);
     platform::ClockAdvance(5);
-    platform::ClockSetAdvanceHook(nullptr);
-    platform::ClockUseVirtual(false);
     EXPECT_EQ(targets, (std::vector<uint32_t>{10, 15}));
 }
 

@@ -57,7 +57,6 @@ TEST(Kernel, SleepOnVirtualTimeAdvancesOnlyOnTheOwnerThread) {
     std::thread other([] { Sleep(1000); });
     other.join();
     EXPECT_EQ(timeGetTime(), 540u);
-    platform::ClockUseVirtual(false);
 }
 
 TEST(Kernel, CriticalSectionIsRecursiveAndExcludesOtherThreads) {

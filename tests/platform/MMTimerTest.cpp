@@ -29,7 +29,6 @@ protected:
         fired.clear();
         platform::ClockUseVirtual(true, 0);
     }
-    void TearDown() override { platform::ClockUseVirtual(false); }
 };
 
 TEST_F(VirtualTimers, FireInDueOrderOnTheAdvancingThread) {

@@ -66,10 +66,7 @@ protected:
         wc.lpszClassName = "Recorder";
         ASSERT_NE(RegisterClassA(&wc), 0);
     }
-    void TearDown() override {
-        Override() = nullptr;
-        platform::ClockUseVirtual(false);
-    }
+    void TearDown() override { Override() = nullptr; }
     HWND Make(DWORD style = WS_OVERLAPPEDWINDOW, const char* caption = "Recorder test") {
         return CreateWindowExA(0, "Recorder", caption, style, 100, 50, 320 + 8, 240 + 27, nullptr,
                                nullptr, nullptr, nullptr);

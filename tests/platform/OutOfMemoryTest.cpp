@@ -71,7 +71,6 @@ protected:
         DeleteDC(source);
         DeleteObject(destBits);
         DeleteObject(sourceBits);
-        platform::ClockUseVirtual(false);
         unsetenv("XDG_CONFIG_HOME");
     }
 

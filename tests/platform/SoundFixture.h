@@ -19,7 +19,6 @@ protected:
         platform::SetSoundRecording(true);
         platform::ClockUseVirtual(true, 1000);
     }
-    void TearDown() override { platform::ClockUseVirtual(false); }
 
     static WAVEFORMATEX Pcm(WORD channels, DWORD rate, WORD bits) {
         WORD align = static_cast<WORD>(channels * bits / 8);

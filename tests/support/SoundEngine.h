@@ -21,7 +21,6 @@ protected:
         platform::SetSoundRecording(true);
         platform::ClockUseVirtual(true, 1000);
     }
-    void TearDown() override { platform::ClockUseVirtual(false); }
 
     // The recorded 16-bit values.
     static std::vector<int16_t> Recorded16() {

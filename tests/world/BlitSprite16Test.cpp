@@ -279,10 +279,6 @@ protected:
         PACK_registerDrivers();
         TCanvasBlit::SetContextSource([] { return Room(); });
     }
-    void TearDown() override {
-        TCanvasBlit::SetContextSource(nullptr);
-        TCanvasBlit::SetBufferHeap(nullptr, nullptr);
-    }
     std::mt19937 rng{2024};
     int Rand(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
 

@@ -153,8 +153,6 @@ protected:
         root.GetCanvas().ReleaseDevice();
         display.Close();
         display.ReleaseLibrary();
-        TDirtyRects::ClearTracking();
-        TDirtyRects::SetChanged(0);
         TFileCtl::SetProfile("");
         InputLocked() = 0;
     }
@@ -236,7 +234,6 @@ protected:
         DrainDeleteLater(); // the room's elements go through the queue
         TSndDev::Global().SetEnabled(false);
         TSndDev::Global().Detach();
-        platform::ClockUseVirtual(false);
         RoomTest::TearDown();
     }
 };

@@ -55,10 +55,6 @@ protected:
         PACK_registerDrivers();
         TCanvasBlit::SetContextSource([] { return MainSlot(); });
     }
-    void TearDown() override {
-        TCanvasBlit::SetContextSource(nullptr);
-        TCanvasBlit::SetBufferHeap(nullptr, nullptr);
-    }
     std::mt19937 rng{12345};
     int Rand(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
 

@@ -85,7 +85,6 @@ protected:
     void SetUp() override {
         TConvBmp::SetCacheSource([] { return &Cache(); });
     }
-    void TearDown() override { TConvBmp::SetCacheSource(nullptr); }
     std::mt19937 rng{4242};
     void Palette(Mapper& m, int n) {
         m.pal.resize(size_t(n));

@@ -52,10 +52,6 @@ protected:
     void SetUp() override {
         TConvBmp::SetCacheSource([] { return &Cache(); });
     }
-    void TearDown() override {
-        TConvBmp::SetCacheSource(nullptr);
-        EngineSetHeapForTests(nullptr);
-    }
     std::mt19937 rng{777};
     uint8_t Byte() { return uint8_t(rng()); }
     std::vector<GdlPaletteEntry> RandomPalette(int n) {

@@ -25,10 +25,7 @@ protected:
         cache = std::make_unique<TCache>();
         cache->Start();
     }
-    void TearDown() override {
-        cache.reset();
-        platform::ClockUseVirtual(false);
-    }
+    void TearDown() override { cache.reset(); }
     std::string File(const std::string& name, size_t size) {
         return dir.Write(name, std::string(size, 'd'));
     }

@@ -42,7 +42,6 @@ TEST(TMMTimerSkip, TicksDueWhileAnotherHandlerRunsAreDropped) {
         EXPECT_EQ(log.fast, (std::vector<uint32_t>{1010, 1020, 1030, 1040, 1050, 1060, 1070, 1080,
                                                    1090, 1120}));
     }
-    platform::ClockUseVirtual(false);
 }
 
 } // namespace

@@ -25,7 +25,6 @@ void Count(void* target, uintptr_t userWord) {
 class TMMTimerTest : public ::testing::Test {
 protected:
     void SetUp() override { platform::ClockUseVirtual(true, 5000); }
-    void TearDown() override { platform::ClockUseVirtual(false); }
 };
 
 TEST_F(TMMTimerTest, PeriodicUntilStoppedWithIntervalZero) {

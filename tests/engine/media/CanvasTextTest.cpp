@@ -46,8 +46,6 @@ protected:
         canvas.ReleaseDevice();
         display.Close();
         display.ReleaseLibrary();
-        TDirtyRects::ClearTracking();
-        TDirtyRects::SetChanged(0);
     }
     // Draws `text` from (x, y), each character advanced as the reference says.
     void DrawText(TFontRef* ref, int32_t x, int32_t y, const char* text) {

@@ -24,7 +24,6 @@ protected:
     void TearDown() override {
         display.Close();
         display.ReleaseLibrary();
-        TDirtyRects::ClearTracking();
     }
 
     // A window of `width` x `height` drawing in `depth` bits on a desktop of

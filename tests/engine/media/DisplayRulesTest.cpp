@@ -50,11 +50,6 @@ bool same(const TRectArea& a, const TRectArea& b) {
 
 class DirtyStore : public ::testing::Test {
 protected:
-    void TearDown() override {
-        TDirtyRects::SetTwoPages(0);
-        TDirtyRects::ClearTracking();
-        TDirtyRects::SetChanged(0);
-    }
 };
 
 TEST_F(DirtyStore, WithoutTrackingTheClipComesOnceAndAnEmptyClipNever) {
@@ -114,8 +109,6 @@ protected:
     void TearDown() override {
         display.Close();
         display.ReleaseLibrary();
-        TDirtyRects::ClearTracking();
-        TDirtyRects::SetChanged(0);
     }
     void Resize(int32_t w, int32_t h) {
         RECT r{0, 0, w, h};

@@ -31,8 +31,6 @@ protected:
     void TearDown() override {
         display.Close();
         display.ReleaseLibrary();
-        TDirtyRects::ClearTracking();
-        TDirtyRects::SetChanged(0);
     }
     std::vector<uint32_t> Frame(const std::vector<TRectArea>& dirty) {
         for (const TRectArea& r : dirty)

@@ -46,7 +46,6 @@ protected:
     void TearDown() override {
         display.Close();
         display.ReleaseLibrary();
-        TDispDev::SetLinkedDrivers(nullptr, 0);
         unsetenv("XDG_CONFIG_HOME");
     }
     uint16_t PrimaryPixel(int32_t x, int32_t y) {

@@ -104,8 +104,6 @@ protected:
     void TearDown() override {
         TDispDev::Global().Close();
         TDispDev::Global().ReleaseLibrary();
-        TDirtyRects::ClearTracking();
-        TDirtyRects::SetChanged(0);
     }
     // The drawing context presented whole, as the window then shows it.
     static platform::Frame PresentWhole() {

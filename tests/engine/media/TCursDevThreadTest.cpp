@@ -57,8 +57,6 @@ protected:
     void TearDown() override {
         display.Close();
         display.ReleaseLibrary();
-        TDirtyRects::ClearTracking();
-        TDirtyRects::SetChanged(0);
         for (TEvent e; TEventMgr::Global().TakeObjectEvent(&e);) {
         }
     }

@@ -47,9 +47,6 @@ protected:
         } restore;
         display.Close();
         display.ReleaseLibrary();
-        TDispDev::SetLinkedDrivers(nullptr, 0);
-        TDirtyRects::ClearTracking();
-        TDirtyRects::SetChanged(0);
     }
 
     bool Open(uint32_t flags, fakefs::Config c) {

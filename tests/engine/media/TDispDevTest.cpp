@@ -40,8 +40,6 @@ protected:
     void TearDown() override {
         display.Close();
         display.ReleaseLibrary();
-        TDirtyRects::ClearTracking();
-        TDirtyRects::SetChanged(0);
     }
 
     // One frame: present, let the window paint, end the frame.

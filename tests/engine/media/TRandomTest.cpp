@@ -25,7 +25,6 @@ TEST(TRandom, SeedsFromTheClockOnceAndDrawsBelowTheBound) {
     EXPECT_EQ(got[1], 0u);
     // Far above 65535: the bound is not cut to 16 bits.
     EXPECT_GT(got[3], 0xFFFFu);
-    platform::ClockUseVirtual(false);
 }
 
 TEST(TRandom, EachInstanceSeedsTheOneGeneratorOnItsFirstDraw) {
@@ -40,7 +39,6 @@ TEST(TRandom, EachInstanceSeedsTheOneGeneratorOnItsFirstDraw) {
     EXPECT_EQ(a, GDL_randomBelow(1000));
     GDL_srand(150);
     EXPECT_EQ(b, GDL_randomBelow(1000));
-    platform::ClockUseVirtual(false);
 }
 
 TEST(TRandom, BoundZeroAnswersZeroAndDrawsNothing) {
@@ -51,7 +49,6 @@ TEST(TRandom, BoundZeroAnswersZeroAndDrawsNothing) {
     const uint64_t state = GDL_randomState();
     EXPECT_EQ(random.Next(0), 0u);
     EXPECT_EQ(GDL_randomState(), state);
-    platform::ClockUseVirtual(false);
 }
 
 } // namespace
@@ -126,7 +123,6 @@ TEST(RandomCheck, SourcesSeedLazilyFromTheClock) {
     }
     EXPECT_TRUE(sources[1].IsSeeded());
     EXPECT_EQ(sources[0].Next(0), 0u);
-    platform::ClockUseVirtual(false);
 }
 
 } // namespace

@@ -104,7 +104,6 @@ TEST_P(SurfaceSave, TheLibraryCursorSavesIntoBuffersOfTheHooksSize) {
     GDL_hideMouse();
     display.Close();
     display.ReleaseLibrary();
-    TDispDev::SetLinkedDrivers(nullptr, 0);
 }
 
 } // namespace

@@ -38,8 +38,6 @@ protected:
         TEventMgr::Global().SetTimer(0);
         display.Close();
         display.ReleaseLibrary();
-        TDirtyRects::ClearTracking();
-        TDirtyRects::SetChanged(0);
     }
     // The resource index names the configuration file "app.ini".
     void WriteConfig(const std::string& text) {

@@ -79,7 +79,6 @@ protected:
     void TearDown() override {
         TSndDev::Global().SetEnabled(false);
         TSndDev::Global().Detach();
-        platform::ClockUseVirtual(false);
         UiTest::TearDown();
     }
     TMetaAni& Film(const FilmPlan& plan) {

@@ -134,8 +134,6 @@ protected:
         root.GetCanvas().ReleaseDevice();
         display.Close();
         display.ReleaseLibrary();
-        TDirtyRects::ClearTracking();
-        TDirtyRects::SetChanged(0);
     }
 
     void Phase(int32_t phase) { root.Phase(phase); }
