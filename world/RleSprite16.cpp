@@ -6,6 +6,7 @@
 #include "foundation/TError.h"
 #include "platform/ByteStream.h"
 
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -19,6 +20,12 @@ inline uint16_t To555(uint16_t p) {
 }
 
 } // namespace
+
+// Process-wide: one count for every sprite, whatever file holds it.
+uint64_t RleSprite16::NewSerial() {
+    static std::atomic<uint64_t> next{0};
+    return ++next;
+}
 
 RleSprite16::~RleSprite16() {
     Free();
@@ -58,6 +65,7 @@ bool RleSprite16::ReadHeader(RlaStream* stream) {
 // A sprite whose record is refused is left empty, as a new one is, so that
 // nothing can draw through a header without its data.
 bool RleSprite16::Load(RlaStream* stream, uint32_t /*version*/) {
+    serial_ = NewSerial();
     if (LoadRecord(stream)) return true;
     Free();
     dataSize = reserved = 0;

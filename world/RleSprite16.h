@@ -54,6 +54,9 @@ public:
     int32_t OpaqueFrom() const { return opaqueFrom_; }
     const uint8_t* Data() const { return data_; }
     bool Is555() const { return is555_; }
+    // Tells this sprite's pixels from every other's: new for each sprite and
+    // each load, never reused, so a drawing made from one can be kept.
+    uint64_t Serial() const { return serial_; }
 
     uint32_t dataSize = 0;
     int32_t width = 0;
@@ -71,6 +74,9 @@ private:
     uint8_t* data_ = nullptr;
     int32_t opaqueFrom_ = 0;
     bool is555_ = false;
+    uint64_t serial_ = NewSerial();
+
+    static uint64_t NewSerial();
 };
 
 // Reads one 16-bit little-endian word from anywhere (rows need not be aligned).

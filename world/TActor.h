@@ -107,6 +107,22 @@ public:
     const int32_t* FrameBox() const { return frameBox_; }
 
 private:
+    // Everything the actor's drawing on its canvas depends on. Two equal
+    // valid keys give the same pixels, so an actor that only moves is not
+    // drawn again.
+    struct DrawnKey {
+        bool valid = false;
+        uint64_t canvas = 0;
+        uint64_t sprite = 0;
+        int32_t box[4] = {0, 0, 0, 0};
+        int32_t width = 0, height = 0;
+        int32_t clip[4] = {0, 0, 0, 0};
+        int32_t depth = 0;
+        bool is555 = false;
+        bool operator==(const DrawnKey&) const = default;
+    };
+    DrawnKey KeyOfDrawing(bool filtered);
+
     RleSprite16* ShownSprite();
     bool Walking() const { return state_ == asWalking || state_ == asRunning; }
     void ShowCurrent();
@@ -139,6 +155,7 @@ private:
     float screenY_ = 0.0f;
     float depth3_ = 0.0f;
     int32_t frameBox_[4] = {0, 0, 0, 0};
+    DrawnKey drawn_;
     int32_t facing_ = 4;
     Point3D lookAt_;
     TSound* speech_ = nullptr;

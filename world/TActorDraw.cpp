@@ -43,6 +43,21 @@ Surface16& Scratch() {
     return TheScratch().surface;
 }
 
+// What the scratch surface holds: the frame of sprite `sprite` (0 for
+// none) at (x, y) on the key over w x h pixels. Rendering the same again is
+// skipped; nothing else draws there.
+struct ScratchDrawing {
+    uint64_t sprite = 0;
+    int32_t x = 0, y = 0, w = 0, h = 0;
+    uint16_t key = 0;
+    bool operator==(const ScratchDrawing&) const = default;
+};
+
+ScratchDrawing& ScratchHolds() {
+    static ScratchDrawing holds;
+    return holds;
+}
+
 GdlPixelFormat& ScratchFormat() {
     return TheScratch().format;
 }
@@ -150,17 +165,27 @@ GdlBitmap* TActor::RenderFrame() {
     const int32_t w = std::min((frameBox_[2] - frameBox_[0] + 3) & ~3, scratch.width);
     const int32_t h = std::min(frameBox_[3] - frameBox_[1], scratch.height);
     if (w <= 0 || h <= 0) return nullptr;
-    SpriteCanvas16& canvas = CurrentRoom()->GetSpriteCanvas();
-    SpanEffectKeyFill key(KeyPixel());
-    canvas.SetTarget(&scratch, {0, 0, w, h});
-    canvas.SetEffect(&key);
-    canvas.FillRect(0, 0, w, h);
-    canvas.ApplyEffect();
-    canvas.SetEffect(nullptr);
-    canvas.ClearSpans();
-    if (RleSprite16* sprite = ShownSprite())
-        canvas.DrawRle(sprite, sprite->x - frameBox_[0], sprite->y - frameBox_[1]);
-    canvas.SetTarget(nullptr, {0, 0, 0, 0});
+    RleSprite16* sprite = ShownSprite();
+    const ScratchDrawing drawing{sprite ? sprite->Serial() : 0,
+                                 sprite ? sprite->x - frameBox_[0] : 0,
+                                 sprite ? sprite->y - frameBox_[1] : 0,
+                                 w,
+                                 h,
+                                 KeyPixel()};
+    if (!(ScratchHolds() == drawing)) {
+        ScratchHolds() = ScratchDrawing{};
+        SpriteCanvas16& canvas = CurrentRoom()->GetSpriteCanvas();
+        SpanEffectKeyFill key(drawing.key);
+        canvas.SetTarget(&scratch, {0, 0, w, h});
+        canvas.SetEffect(&key);
+        canvas.FillRect(0, 0, w, h);
+        canvas.ApplyEffect();
+        canvas.SetEffect(nullptr);
+        canvas.ClearSpans();
+        if (sprite) canvas.DrawRle(sprite, drawing.x, drawing.y);
+        canvas.SetTarget(nullptr, {0, 0, 0, 0});
+        ScratchHolds() = drawing;
+    }
     FillFormat(ScratchFormat());
     header.width = w;
     header.height = h;
@@ -172,7 +197,40 @@ GdlBitmap* TActor::RenderFrame() {
     return &header;
 }
 
+// A smoothed drawing blends its edges with what the display shows behind
+// the actor at that moment: it is never kept.
+TActor::DrawnKey TActor::KeyOfDrawing(bool filtered) {
+    DrawnKey key;
+    TCanvas& canvas = GetCanvas();
+    GdlDeviceContext* dc = canvas.GetDevice();
+    GdlDeviceContext* main = TDispDev::Global().GetContext();
+    if (filtered || !dc || !main || dc == main || !source_) return key;
+    const GdlDeviceContext* display = GDL_liveDC(main);
+    key.depth = int32_t(display->mode.bitsPerPixel);
+    if (key.depth != 15 && key.depth != 16) return key;
+    const RleSprite16* sprite = ShownSprite();
+    TRectArea clip;
+    canvas.GetClipRect(&clip);
+    key.canvas = canvas.ContextSerial();
+    key.sprite = sprite ? sprite->Serial() : 0;
+    std::copy(frameBox_, frameBox_ + 4, key.box);
+    key.width = GetWidth();
+    key.height = GetHeight();
+    key.clip[0] = clip.left;
+    key.clip[1] = clip.top;
+    key.clip[2] = clip.right;
+    key.clip[3] = clip.bottom;
+    key.is555 = Display555();
+    key.valid = true;
+    return key;
+}
+
 void TActor::Draw() {
+    const bool filtered = Game().Filtering() && (elementFlags_ & efScaled);
+    const DrawnKey key = KeyOfDrawing(filtered);
+    // The kept canvas still holds this very drawing: only the place changed.
+    if (key.valid && key == drawn_) return;
+    drawn_ = DrawnKey{};
     GdlBitmap* header = RenderFrame();
     if (!header) return;
     TCanvas& canvas = GetCanvas();
@@ -182,7 +240,7 @@ void TActor::Draw() {
     GetScreenRect(screen);
     canvas.SetKeep(1);
     canvas.SetColor3(KeyColor());
-    if (Game().Filtering() && (elementFlags_ & efScaled)) {
+    if (filtered) {
         const GdlDeviceContext* d = GDL_liveDC(dc);
         GDL_beginPixelAccess();
         BlitSprite16(d->surface, header->surface, header->bytesPerLine, header->width,
@@ -190,9 +248,11 @@ void TActor::Draw() {
                      int32_t(d->mode.maxX) + 1, int32_t(d->mode.maxY) + 1, GetWidth(), GetHeight(),
                      int32_t(d->mode.bitsPerPixel), screen.left, screen.top, 0, 0);
         GDL_endPixelAccess();
-        return;
+    } else {
+        canvas.StretchImage(0, 0, GetWidth(), GetHeight(), header);
     }
-    canvas.StretchImage(0, 0, GetWidth(), GetHeight(), header);
+    // SetKeep may have taken a new context: the key is taken again.
+    if (key.valid) drawn_ = KeyOfDrawing(filtered);
 }
 
 bool TActor::HitTest(int32_t x, int32_t y) {

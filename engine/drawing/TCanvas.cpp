@@ -12,6 +12,7 @@
 #include "platform/Gdi.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace {
 
@@ -43,6 +44,21 @@ TRectArea Normalised(TRectArea r) {
 
 COLORREF ColorRef(const TColor& c) {
     return RGB(c.Red(), c.Green(), c.Blue());
+}
+
+// Process-wide: every canvas draws its context serials from one count, so
+// that no two contexts ever share one.
+uint64_t NewContextSerial() {
+    static std::atomic<uint64_t> next{0};
+    return ++next;
+}
+
+// A memory context's width and height in one value (0 for none or the
+// display's, which the canvas does not own and whose pixels it never keeps).
+uint64_t ContextSize(const GdlDeviceContext* dc) {
+    if (!dc || dc == TCanvasBlit::MainContext()) return 0;
+    const GdlDeviceContext* live = GDL_liveDC(const_cast<GdlDeviceContext*>(dc));
+    return (uint64_t{live->mode.maxX} << 32) | uint64_t{live->mode.maxY};
 }
 
 } // namespace
@@ -82,7 +98,14 @@ void TCanvas::SetBuffered(uint32_t mode) {
 // dropped, a memory context is destroyed.
 void TCanvas::DropContext() {
     if (dc_ && dc_ != MainDC()) TDispDev::Global().DestroyCanvasContext(dc_);
+    if (dc_) contextSerial_ = NewContextSerial();
     dc_ = nullptr;
+}
+
+// A context kept at the same size holds its pixels; one replaced by a larger
+// one, even at the same address, does not.
+void TCanvas::NoteContext(const GdlDeviceContext* before, uint64_t beforeSize) {
+    if (dc_ != before || ContextSize(dc_) != beforeSize) contextSerial_ = NewContextSerial();
 }
 
 void TCanvas::TakeMemoryContext(const TRectArea& rect) {
@@ -98,6 +121,8 @@ void TCanvas::KeepWinDC() {
 }
 
 bool TCanvas::CreateDevice(const TRectArea& rect) {
+    const GdlDeviceContext* before = dc_;
+    const uint64_t beforeSize = ContextSize(dc_);
     rect_ = rect;
     if (mode_ == kBuffered || (mode_ == kDirect && keep_)) {
         if (mode_ == kDirect) DropContext();
@@ -105,11 +130,14 @@ bool TCanvas::CreateDevice(const TRectArea& rect) {
     } else if (!dc_ && (mode_ == kDirect || mode_ == kAlwaysDirect)) {
         dc_ = MainDC();
     }
+    NoteContext(before, beforeSize);
     KeepWinDC();
     return dc_ != nullptr;
 }
 
 bool TCanvas::ResizeDevice(const TRectArea& rect) {
+    const GdlDeviceContext* before = dc_;
+    const uint64_t beforeSize = ContextSize(dc_);
     rect_ = rect;
     GdlDeviceContext* main = MainDC();
     if (mode_ == kBuffered) {
@@ -134,6 +162,7 @@ bool TCanvas::ResizeDevice(const TRectArea& rect) {
                 dc_ = main;
         }
     }
+    NoteContext(before, beforeSize);
     KeepWinDC();
     return dc_ != nullptr;
 }

@@ -50,6 +50,9 @@ public:
 
     // --- Device ---
     GdlDeviceContext* GetDevice() const { return dc_; }
+    // Changes whenever the canvas takes another context or lets one go:
+    // pixels drawn while it holds one value are still in the context.
+    uint64_t ContextSerial() const { return contextSerial_; }
     bool HasDevice() const { return dc_ != nullptr; }
     HDC GetWinDC() const { return winDC_; }
     const TRectArea& Rect() const { return rect_; }
@@ -127,6 +130,7 @@ private:
     void DropContext();
     void TakeMemoryContext(const TRectArea& rect);
     void KeepWinDC();
+    void NoteContext(const GdlDeviceContext* before, uint64_t beforeSize);
     static GdlBitmap LendPalette(const GdlBitmap& bitmap);
     GdlDeviceContext* Scratch(int32_t width, int32_t height);
 
@@ -153,6 +157,7 @@ private:
     bool hasOwner_ = false;
     GdlDeviceContext* dc_ = nullptr;
     GdlDeviceContext* scratch_ = nullptr;
+    uint64_t contextSerial_ = 0;
     HDC winDC_ = nullptr;
     GdlDeviceContext* previous_ = nullptr; // of the owner-less Select
     bool selected_ = false;

@@ -206,6 +206,60 @@ TEST_F(RoomFrameTest, FilteringDrawsTheActorThroughTheSpriteBlitter) {
     EXPECT_EQ(Differences(ref), 0);
 }
 
+// The actor's canvas keeps its drawing while only its place changes; a new
+// look (filtering on or off) draws it again, and a smoothed drawing, which
+// blends with what lies behind, is made afresh each time. Each step repaints
+// the whole room and compares it with the layers and the actor drawn anew.
+TEST_F(RoomFrameTest, AKeptActorDrawingFollowsItAndChangesWithItsLook) {
+    struct Step {
+        float x;
+        int32_t filtering;
+    };
+    const Step steps[] = {{5.0f, 0}, {5.5f, 0}, {5.5f, 1}, {4.6f, 1}, {4.6f, 0}, {5.0f, 1}};
+    auto repaint = [&] {
+        room->Invalidate(true);
+        actor->Invalidate(true);
+        Frame();
+    };
+    for (const Step& step : steps) {
+        game.filtering = step.filtering;
+        actor->SetPosition({step.x, 1.7f, 3.0f});
+        repaint();
+        TRectArea at;
+        actor->GetScreenRect(at);
+        ASSERT_EQ(at.right - at.left, 20);
+        ASSERT_EQ(at.bottom - at.top, 30);
+        std::vector<uint16_t> drawn(20 * 30, 0x07E0);
+        if (step.filtering) {
+            // Smoothed over the room as it shows without the actor.
+            const std::vector<int32_t> room = Reference();
+            const GdlDeviceContext* d = GDL_liveDC(display.GetContext());
+            for (int32_t y = at.top; y < at.bottom; ++y)
+                for (int32_t x = at.left; x < at.right; ++x) {
+                    const auto p = uint16_t(room[size_t(y) * 800 + x]);
+                    std::memcpy(d->surface + int64_t(y) * d->mode.bytesPerLine + x * 2, &p, 2);
+                }
+            GdlBitmap* header = actor->RenderFrame();
+            ASSERT_NE(header, nullptr);
+            BlitSprite16(reinterpret_cast<uint8_t*>(drawn.data()), header->surface,
+                         header->bytesPerLine, header->width, header->height, header->bitsPerPixel,
+                         40, 20, 30, 20, 30, 16, at.left, at.top, 0, 0);
+        } else {
+            for (int32_t y = 0; y < 30; ++y)
+                for (int32_t x = 0; x < 20; ++x)
+                    if (const int32_t p = worldtest::ImagePixel(actorImage, x, y); p >= 0)
+                        drawn[size_t(y) * 20 + x] = uint16_t(p);
+        }
+        repaint();
+        std::vector<int32_t> ref = Reference();
+        for (int32_t y = 0; y < 30; ++y)
+            for (int32_t x = 0; x < 20; ++x)
+                if (drawn[size_t(y) * 20 + x] != 0x07E0)
+                    ref[size_t(at.top + y) * 800 + at.left + x] = drawn[size_t(y) * 20 + x];
+        EXPECT_EQ(Differences(ref), 0) << step.x << " filtering " << step.filtering;
+    }
+}
+
 TEST_F(RoomFrameTest, ZonesAreOutlinedOnlyWithShowZonesAndTakeClicksEither) {
     TRoomElement* hidden = room->CreateElement(TRoomElement::tyZone, "quiet", 0);
     hidden->SetRect(600, 250, 80, 200);
