@@ -87,8 +87,9 @@ int TComp::SetParent(TComp* parent) {
     if (!parent_ && parent && parent != this) {
         // A node the parent's list refused stays unattached: a parent pointer
         // without the listing would outlive the parent.
-        if (parent->children_.Insert(this)) {
+        if (TListNode* node = parent->children_.InsertNode(this)) {
             parent_ = parent;
+            node_ = node;
             NoteTreeChange();
         } else
             TError::Raise(9, nullptr, nullptr, "Source\\TComp", 118);
@@ -109,29 +110,35 @@ void TComp::Detach() {
 }
 
 bool TComp::Reposition(TComp* child, int direction) {
-    if (!child || children_.Reposition(child, direction) == 0) return false;
+    // A child knows its node: moving it costs no search of the list.
+    if (!child || child->parent_ != this || !child->node_ ||
+        children_.RepositionNode(child->node_, direction) == 0)
+        return false;
     NoteTreeChange();
     return true;
 }
 
 void TComp::RemoveChild(TComp* child) {
     NoteTreeChange();
+    TListNode* node = child->node_;
+    child->node_ = nullptr;
+    if (!node) return;
     if (walks_ == 0) {
-        children_.Remove(child);
+        children_.RemoveNode(node);
         return;
     }
-    for (TListNode* n = children_.Head(); n; n = n->next)
-        if (n->item == child) {
-            n->item = kRemoved;
-            removalsDue_ = true;
-            return;
-        }
+    node->item = kRemoved;
+    removalsDue_ = true;
 }
 
 void TComp::OrphanChildren() {
     if (children_.Head()) NoteTreeChange();
     for (TListNode* n = children_.Head(); n; n = n->next)
-        if (!IsRemoved(n)) static_cast<TComp*>(n->item)->parent_ = nullptr;
+        if (!IsRemoved(n)) {
+            auto* child = static_cast<TComp*>(n->item);
+            child->parent_ = nullptr;
+            child->node_ = nullptr;
+        }
     if (walks_ == 0) {
         children_.Clear();
         return;
@@ -147,7 +154,7 @@ void TComp::EndWalk() {
     NoteTreeChange();
     for (TListNode* n = children_.Head(); n;) {
         TListNode* next = n->next;
-        if (IsRemoved(n)) children_.Remove(kRemoved);
+        if (IsRemoved(n)) children_.RemoveNode(n);
         n = next;
     }
 }

@@ -101,6 +101,7 @@ private:
 
     int32_t depth_ = 0;
     TComp* parent_ = nullptr;
+    TListNode* node_ = nullptr; // this node's place in the parent's child list
     TList children_;
     int32_t walks_ = 0;        // walks of the child list in progress
     bool removalsDue_ = false; // removed children wait for the walks to end
