@@ -8,9 +8,8 @@
 namespace {
 
 // A child removed while its list is walked keeps its node until the walks
-// end; the node then points here instead of at the (maybe deleted) child.
-char removedMark;
-void* const kRemoved = &removedMark;
+// end; the node then points at the mark instead of at the (maybe deleted)
+// child.
 
 struct TypeFilter {
     int32_t first, last;
@@ -55,14 +54,10 @@ TComp::~TComp() {
 
 int32_t TComp::CompareDepth(void*, void* a, void* b) {
     // A removed node never holds a new child back from its place.
-    if (b == kRemoved) return 1;
-    if (a == kRemoved) return -1;
+    if (b == &removedMark_) return 1;
+    if (a == &removedMark_) return -1;
     if (!a || !b) return 0;
     return static_cast<TComp*>(a)->depth_ - static_cast<TComp*>(b)->depth_;
-}
-
-bool TComp::IsRemoved(const TListNode* n) {
-    return n->item == kRemoved;
 }
 
 bool TComp::DefaultHandler(TObject*, TEvent*) {
@@ -127,7 +122,7 @@ void TComp::RemoveChild(TComp* child) {
         children_.RemoveNode(node);
         return;
     }
-    node->item = kRemoved;
+    node->item = &removedMark_;
     removalsDue_ = true;
 }
 
@@ -144,7 +139,7 @@ void TComp::OrphanChildren() {
         return;
     }
     for (TListNode* n = children_.Head(); n; n = n->next)
-        n->item = kRemoved;
+        n->item = &removedMark_;
     removalsDue_ = true;
 }
 

@@ -91,7 +91,10 @@ private:
         TComp& comp;
     };
     static int32_t CompareDepth(void* owner, void* a, void* b);
-    static bool IsRemoved(const TListNode* n);
+    // A removed child's node points at this mark until the walks end.
+    static inline char removedMark_ = 0;
+    // Asked for every node of every walk: kept inline.
+    static bool IsRemoved(const TListNode* n) { return n->item == &removedMark_; }
     bool PassesFilter(int32_t type) const;
     bool RouteToChildren(TEvent* event);
     bool RouteTargeted(TObject* sender, TEvent* event);
