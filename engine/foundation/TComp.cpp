@@ -8,9 +8,8 @@
 namespace {
 
 // A child removed while its list is walked keeps its node until the walks
-// end; the node then points here instead of at the (maybe deleted) child.
-char removedMark;
-void* const kRemoved = &removedMark;
+// end; the node then points at the mark instead of at the (maybe deleted)
+// child.
 
 struct TypeFilter {
     int32_t first, last;
@@ -55,14 +54,10 @@ TComp::~TComp() {
 
 int32_t TComp::CompareDepth(void*, void* a, void* b) {
     // A removed node never holds a new child back from its place.
-    if (b == kRemoved) return 1;
-    if (a == kRemoved) return -1;
+    if (b == &removedMark_) return 1;
+    if (a == &removedMark_) return -1;
     if (!a || !b) return 0;
     return static_cast<TComp*>(a)->depth_ - static_cast<TComp*>(b)->depth_;
-}
-
-bool TComp::IsRemoved(const TListNode* n) {
-    return n->item == kRemoved;
 }
 
 bool TComp::DefaultHandler(TObject*, TEvent*) {
@@ -87,8 +82,9 @@ int TComp::SetParent(TComp* parent) {
     if (!parent_ && parent && parent != this) {
         // A node the parent's list refused stays unattached: a parent pointer
         // without the listing would outlive the parent.
-        if (parent->children_.Insert(this)) {
+        if (TListNode* node = parent->children_.InsertNode(this)) {
             parent_ = parent;
+            node_ = node;
             NoteTreeChange();
         } else
             TError::Raise(9, nullptr, nullptr, "Source\\TComp", 118);
@@ -109,35 +105,41 @@ void TComp::Detach() {
 }
 
 bool TComp::Reposition(TComp* child, int direction) {
-    if (!child || children_.Reposition(child, direction) == 0) return false;
+    // A child knows its node: moving it costs no search of the list.
+    if (!child || child->parent_ != this || !child->node_ ||
+        children_.RepositionNode(child->node_, direction) == 0)
+        return false;
     NoteTreeChange();
     return true;
 }
 
 void TComp::RemoveChild(TComp* child) {
     NoteTreeChange();
+    TListNode* node = child->node_;
+    child->node_ = nullptr;
+    if (!node) return;
     if (walks_ == 0) {
-        children_.Remove(child);
+        children_.RemoveNode(node);
         return;
     }
-    for (TListNode* n = children_.Head(); n; n = n->next)
-        if (n->item == child) {
-            n->item = kRemoved;
-            removalsDue_ = true;
-            return;
-        }
+    node->item = &removedMark_;
+    removalsDue_ = true;
 }
 
 void TComp::OrphanChildren() {
     if (children_.Head()) NoteTreeChange();
     for (TListNode* n = children_.Head(); n; n = n->next)
-        if (!IsRemoved(n)) static_cast<TComp*>(n->item)->parent_ = nullptr;
+        if (!IsRemoved(n)) {
+            auto* child = static_cast<TComp*>(n->item);
+            child->parent_ = nullptr;
+            child->node_ = nullptr;
+        }
     if (walks_ == 0) {
         children_.Clear();
         return;
     }
     for (TListNode* n = children_.Head(); n; n = n->next)
-        n->item = kRemoved;
+        n->item = &removedMark_;
     removalsDue_ = true;
 }
 
@@ -147,7 +149,7 @@ void TComp::EndWalk() {
     NoteTreeChange();
     for (TListNode* n = children_.Head(); n;) {
         TListNode* next = n->next;
-        if (IsRemoved(n)) children_.Remove(kRemoved);
+        if (IsRemoved(n)) children_.RemoveNode(n);
         n = next;
     }
 }

@@ -91,7 +91,10 @@ private:
         TComp& comp;
     };
     static int32_t CompareDepth(void* owner, void* a, void* b);
-    static bool IsRemoved(const TListNode* n);
+    // A removed child's node points at this mark until the walks end.
+    static inline char removedMark_ = 0;
+    // Asked for every node of every walk: kept inline.
+    static bool IsRemoved(const TListNode* n) { return n->item == &removedMark_; }
     bool PassesFilter(int32_t type) const;
     bool RouteToChildren(TEvent* event);
     bool RouteTargeted(TObject* sender, TEvent* event);
@@ -101,6 +104,7 @@ private:
 
     int32_t depth_ = 0;
     TComp* parent_ = nullptr;
+    TListNode* node_ = nullptr; // this node's place in the parent's child list
     TList children_;
     int32_t walks_ = 0;        // walks of the child list in progress
     bool removalsDue_ = false; // removed children wait for the walks to end

@@ -83,12 +83,16 @@ void TList::Unlink(TListNode* node) {
 }
 
 int TList::Insert(void* item) {
-    if (lockCount_ != 0 || !item) return 0;
+    return InsertNode(item) ? 1 : 0;
+}
+
+TListNode* TList::InsertNode(void* item) {
+    if (lockCount_ != 0 || !item) return nullptr;
     TListNode* node = new TListNode(item);
-    if (!node) return 0;
+    if (!node) return nullptr;
     LinkBefore(node, PlaceFromHead(item));
     ++count_;
-    return 1;
+    return node;
 }
 
 int TList::InsertFromEnd(void* item) {
@@ -105,7 +109,11 @@ void TList::Remove(void* item) {
     TListNode* node = (lastReturned_ && lastReturned_->item == item) ? lastReturned_ : nullptr;
     for (TListNode* n = head_; !node && n; n = n->next)
         if (n->item == item) node = n;
-    if (!node) return;
+    RemoveNode(node);
+}
+
+void TList::RemoveNode(TListNode* node) {
+    if (lockCount_ != 0 || !node) return;
     // The iterator moves off a node that goes away, along its direction.
     if (iterator_ == node) {
         if (direction_ == 1)
@@ -135,7 +143,12 @@ int TList::Reposition(void* item, int from) {
     TListNode* node = nullptr;
     for (TListNode* n = head_; !node && n; n = n->next)
         if (n->item == item) node = n;
-    if (!node) return 0;
+    return RepositionNode(node, from);
+}
+
+int TList::RepositionNode(TListNode* node, int from) {
+    if ((from != 0 && from != 1) || !node) return 0;
+    void* item = node->item;
     // The walk meets the item itself too and stops there on a tie, so an item
     // can only move towards the head (from 0) or towards the tail (from 1).
     if (from == 0) {

@@ -41,6 +41,10 @@ public:
     void Remove(void* item);
     void Clear();
     int Reposition(void* item, int from); // 0: towards the head, 1: the tail
+    // The same for a caller that keeps the nodes of its items: no search.
+    TListNode* InsertNode(void* item); // Insert's node, or null
+    void RemoveNode(TListNode* node);
+    int RepositionNode(TListNode* node, int from);
 
     int Rewind(int32_t direction); // 1: from the head; else from the tail
     void* Next();

@@ -194,6 +194,41 @@ TEST_F(TreeTest, HandlerDeletesASiblingMidWalk) {
     EXPECT_EQ(trace, (std::vector<std::string>{"after:default14"}));
 }
 
+// A child moves by the place it holds in its parent's list: a child that
+// left mid-walk, came back or went to another parent moves in its new list
+// only, and a parent refuses to move a node that is not its child.
+TEST_F(TreeTest, RepositionFollowsTheChildAcrossDetachAndReattach) {
+    Node root("root"), other("other"), a("a"), b("b"), c("c");
+    for (Node* n : {&a, &b, &c})
+        n->SetParent(&root); // front to back: c b a
+    auto order = [](TComp& parent) {
+        std::string names;
+        parent.WalkChildren(true, [&](TComp* child) {
+            names += static_cast<Node*>(child)->name;
+            return false;
+        });
+        return names;
+    };
+    EXPECT_TRUE(root.Reposition(&a, 0));
+    EXPECT_EQ(order(root), "acb");
+    EXPECT_FALSE(other.Reposition(&a, 0));
+    // Detached while the list is walked: its node waits, marked removed.
+    root.WalkChildren(true, [&](TComp* child) {
+        if (child == &c) c.Detach();
+        return false;
+    });
+    EXPECT_FALSE(root.Reposition(&c, 0));
+    c.SetParent(&other);
+    b.Detach();
+    b.SetParent(&other); // front to back in other: b c
+    EXPECT_TRUE(other.Reposition(&c, 0));
+    EXPECT_EQ(order(other), "cb");
+    EXPECT_TRUE(other.Reposition(&c, 1));
+    EXPECT_EQ(order(other), "bc");
+    EXPECT_EQ(order(root), "a");
+    EXPECT_FALSE(root.Reposition(&b, 1));
+}
+
 TEST_F(TreeTest, CommandHandlerShowsANewFormDuringRouting) {
     Node app("app");
     Mutator button("button");
