@@ -27,22 +27,6 @@ namespace {
 constexpr int32_t kScratchWidth = 800;
 constexpr int32_t kScratchHeight = 600;
 
-// One scratch surface serves every actor of the engine: each renders and is
-// drawn at once. The header describes the frame just rendered.
-struct ActorScratch : TEnginePart {
-    Surface16 surface{kScratchWidth, kScratchHeight};
-    GdlPixelFormat format{};
-    GdlBitmap header{};
-};
-
-ActorScratch& TheScratch() {
-    return TEngine::Require("actors' scratch surface").Part<ActorScratch>();
-}
-
-Surface16& Scratch() {
-    return TheScratch().surface;
-}
-
 // What the scratch surface holds: the frame of sprite `sprite` (0 for
 // none) at (x, y) on the key over w x h pixels. Rendering the same again is
 // skipped; nothing else draws there.
@@ -53,9 +37,25 @@ struct ScratchDrawing {
     bool operator==(const ScratchDrawing&) const = default;
 };
 
+// One scratch surface serves every actor of the engine: each renders and is
+// drawn at once. The header describes the frame just rendered.
+struct ActorScratch : TEnginePart {
+    Surface16 surface{kScratchWidth, kScratchHeight};
+    GdlPixelFormat format{};
+    GdlBitmap header{};
+    ScratchDrawing holds;
+};
+
+ActorScratch& TheScratch() {
+    return TEngine::Require("actors' scratch surface").Part<ActorScratch>();
+}
+
+Surface16& Scratch() {
+    return TheScratch().surface;
+}
+
 ScratchDrawing& ScratchHolds() {
-    static ScratchDrawing holds;
-    return holds;
+    return TheScratch().holds;
 }
 
 GdlPixelFormat& ScratchFormat() {
