@@ -27,6 +27,7 @@
 #include "platform/Kernel.h"
 #include "platform/DirectDraw.h"
 #include "platform/Module.h"
+#include "drivers/driver_state.h"
 
 namespace gdl_internal {
 
@@ -255,6 +256,7 @@ struct AccelFamilyState {
     // The line stipple and its position the accelerator holds (-1: unknown).
     int64_t stipple = -1, stipplePosition = -1;
     bool locked = false; // the wrappers enable direct access (else they wait)
+    VbeFamilyState family;
 };
 
 struct ThreadCheckState {
@@ -291,6 +293,12 @@ struct LibraryState {
     OpenGlState gl;
     AccelFamilyState accel;
     VbeState vbe{255, nullptr, 0, 0, 0, {}};
+    VbeFamilyState linear, svga;
+    VgaState vga;
+    AfLoaderState afLoader;
+    VesaModuleState vesa;
+    VesaSupportState vesaSupport;
+    VesaSavedState vesaSaved;
     ThreadCheckState thread;
 
     // Shuts the library down (GDL_exit), frees what outlives it and returns

@@ -8,11 +8,11 @@
 #include "gdl/render.h"
 #include "gdl/vga.h"
 #include "gdl/windc.h"
+#include "library_state.h"
 
 namespace {
 
 constexpr int32_t kFirstMode = 7, kLastMode = 10;
-GdlModeRecord g_records[4]{};
 
 // A quarter of the width per line, and as many pages as the 64 KB of each
 // plane holds.
@@ -43,10 +43,17 @@ bool setMode(GdlDeviceContext* dc, VgaDriverState* v, int32_t mode) {
     return VGAX_programRegisters(mode);
 }
 
-const VgaModeRange kRange{
-    kFirstMode, kLastMode, kFirstMode, g_records, recordOf, VGAX_setupVectors, setMode, [] {
-        if (VgaDriverState* st = VGA_familyState()) setMode(nullptr, nullptr, st->mode);
-    }};
+const VgaModeRange kRange{kFirstMode,
+                          kLastMode,
+                          kFirstMode,
+                          [] { return gdl_internal::state().vga.vgaxRecords; },
+                          recordOf,
+                          VGAX_setupVectors,
+                          setMode,
+                          [] {
+                              if (VgaDriverState* st = VGA_familyState())
+                                  setMode(nullptr, nullptr, st->mode);
+                          }};
 
 GdlDriverHeader g_header =
     VGA_rangeHeader<kRange>("VGAX.DRV", "VGA mode X driver\r\nVersion 2.0", headerRecords());
