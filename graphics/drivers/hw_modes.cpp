@@ -62,11 +62,13 @@ std::array<GdlModeRecord, 86> build() {
 } // namespace
 
 const GdlModeRecord* DRV_modeRecord(int32_t mode) {
+    // Process-wide: built once from the mode numbering, read-only after.
     static const std::array<GdlModeRecord, 86> kRecords = build();
     return mode >= 0 && mode < 86 ? &kRecords[size_t(mode)] : nullptr;
 }
 
 const GdlLinkedDriver* GDL_linkedDrivers(int32_t* count) {
+    // Process-wide: the drivers linked into the program and their headers, read-only.
     static const GdlLinkedDriver kDrivers[] = {
         {"VGA4.DRV", VGA4_header()},         {"VGAX.DRV", VGAX_header()},
         {"VGA8.DRV", VGA8_header()},         {"SVGA4.DRV", SVGA_header(4)},

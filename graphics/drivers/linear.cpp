@@ -37,6 +37,7 @@ const VbeDriverFamily kFamily{
         if (GdlDeviceContext* current = family().current) VBE_restoreMode(current);
     }};
 
+// Process-wide: the headers, built once from the mode records, read-only after.
 const GdlDriverHeader g_headers[4] = {
     VBE_familyHeader<kFamily, 0>(), VBE_familyHeader<kFamily, 1>(), VBE_familyHeader<kFamily, 2>(),
     VBE_familyHeader<kFamily, 3>()};

@@ -47,6 +47,7 @@ const VbeDriverFamily kFamily{kMembers,
                                   if (current && VBE_restoreMode(current)) resetAttributes(current);
                               }};
 
+// Process-wide: the headers, built once from the mode records, read-only after.
 const GdlDriverHeader g_headers[5] = {
     VBE_familyHeader<kFamily, 0>(), VBE_familyHeader<kFamily, 1>(), VBE_familyHeader<kFamily, 2>(),
     VBE_familyHeader<kFamily, 3>(), VBE_familyHeader<kFamily, 4>()};

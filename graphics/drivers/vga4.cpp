@@ -47,7 +47,8 @@ const VgaModeRange kRange{kFirstMode,
                                   setMode(nullptr, nullptr, st->mode);
                           }};
 
-GdlDriverHeader g_header = VGA_rangeHeader<kRange>(
+// Process-wide: the header, built once from the mode records, read-only after.
+const GdlDriverHeader g_header = VGA_rangeHeader<kRange>(
     "VGA4.DRV", "VGA 16 colour driver\r\nVersion 2.0", DRV_modeRecord(kFirstMode));
 
 } // namespace

@@ -492,6 +492,7 @@ void putMonoImage(GdlDeviceContext* dc, int32_t x, int32_t y, int32_t bytesPerRo
 
 // The sixteen standard colours of the library's palette, the rest black.
 const GdlPaletteEntry* defaultPalette() {
+    // Process-wide: copied once from the library's default palette, read-only after.
     static const std::array<GdlPaletteEntry, 256> table = [] {
         std::array<GdlPaletteEntry, 256> t{};
         std::memcpy(t.data(), GDL_defaultPalette(), 16 * sizeof(GdlPaletteEntry));

@@ -35,7 +35,8 @@ const VgaModeRange kRange{kMode,    kMode,
                           recordOf, LINEAR8_setupVectors,
                           setMode,  [] { setMode(nullptr, nullptr, kMode); }};
 
-GdlDriverHeader g_header = VGA_rangeHeader<kRange>(
+// Process-wide: the header, built once from the mode records, read-only after.
+const GdlDriverHeader g_header = VGA_rangeHeader<kRange>(
     "VGA8.DRV", "VGA 256 colour driver\r\nVersion 2.0", DRV_modeRecord(kMode));
 
 } // namespace

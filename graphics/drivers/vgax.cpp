@@ -32,6 +32,7 @@ GdlModeRecord recordOf(int32_t mode) {
 
 // The header's mode list: the four records as the registers make them.
 const GdlModeRecord* headerRecords() {
+    // Process-wide: the header's templates, built once from the mode records, read-only after.
     static const GdlModeRecord kRecords[4] = {recordOf(7), recordOf(8), recordOf(9), recordOf(10)};
     return kRecords;
 }
@@ -55,7 +56,8 @@ const VgaModeRange kRange{kFirstMode,
                                   setMode(nullptr, nullptr, st->mode);
                           }};
 
-GdlDriverHeader g_header =
+// Process-wide: the header, built once from the mode records, read-only after.
+const GdlDriverHeader g_header =
     VGA_rangeHeader<kRange>("VGAX.DRV", "VGA mode X driver\r\nVersion 2.0", headerRecords());
 
 } // namespace
