@@ -12,6 +12,7 @@
 
 #include "gdl/bitmap.h"
 #include "gdl/dc.h"
+#include "gdl/ddraw.h"
 #include "gdl/driver.h"
 #include "gdl/event.h"
 #include "gdl/event_ring.h"
@@ -71,8 +72,9 @@ struct StartupState {
     void* poolHeads[3] = {};
     GdlFatalBoxFunc fatalBox = nullptr;
     bool exiting = false;
-    char modeName[64] = {};       // the text GDL_modeName returns
-    char modeDriverName[14] = {}; // the text GDL_modeDriverName returns
+    char modeName[64] = {};          // the text GDL_modeName returns
+    char modeDriverName[14] = {};    // the text GDL_modeDriverName returns
+    GdlLinkedDriver linked[24] = {}; // the table GDL_linkedDrivers returns
 
     constexpr StartupState() {
         for (auto& m : modes)
@@ -203,6 +205,9 @@ struct DirectDrawState {
     DDBLTFX fx{};
     int32_t lockCount = -1;
     GdlRenderVector saved{};
+    // The headers, copied from their templates at first use: detection
+    // writes the hardware's type into them.
+    GdlDriverHeader headers[4] = {};
 };
 
 // The windowed GDI driver: its shared state, palette mode and the identity
@@ -257,6 +262,9 @@ struct AccelFamilyState {
     int64_t stipple = -1, stipplePosition = -1;
     bool locked = false; // the wrappers enable direct access (else they wait)
     VbeFamilyState family;
+    // The headers, copied from their templates at first use: detection
+    // writes the loaded driver's type into them.
+    GdlDriverHeader headers[4] = {};
 };
 
 struct ThreadCheckState {

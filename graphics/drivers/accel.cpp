@@ -137,10 +137,19 @@ template <int F> GdlDriverHeader makeHeader() {
     return h;
 }
 
-GdlDriverHeader g_headers[4] = {makeHeader<0>(), makeHeader<1>(), makeHeader<2>(), makeHeader<3>()};
+// Process-wide: the headers' templates, built once from the mode records, read-only after.
+const GdlDriverHeader kHeaders[4] = {makeHeader<0>(), makeHeader<1>(), makeHeader<2>(),
+                                     makeHeader<3>()};
+
+// The family's header in the library's state, from its template at first use.
+GdlDriverHeader& header(int32_t family) {
+    GdlDriverHeader& h = gdl_internal::state().accel.headers[family];
+    if (!h.init) h = kHeaders[family];
+    return h;
+}
 
 void setHeaderType(int32_t family, int32_t type) {
-    g_headers[family].driverType = uint8_t(type);
+    header(family).driverType = uint8_t(type);
 }
 
 } // namespace
@@ -173,5 +182,5 @@ void ACCEL_addMode(GDLModeEntry* table, int32_t index, int32_t driver, GdlModeRe
 
 const GdlDriverHeader* ACCEL_header(int32_t bits) {
     const int32_t family = DRV_familyOfBits(bits);
-    return family >= 0 ? &g_headers[family] : nullptr;
+    return family >= 0 ? &header(family) : nullptr;
 }
