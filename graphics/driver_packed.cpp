@@ -169,6 +169,7 @@ GdlDriverHeader makeHeader(const char* file, const char* name) {
 }
 
 const GdlDriverHeader* headers() {
+    // Process-wide: the headers, built once, read-only after.
     static const GdlDriverHeader table[kFamilies] = {
         makeHeader("PACK1.DRV", "PACK1"),   makeHeader("PACK4.DRV", "PACK4"),
         makeHeader("PACK8.DRV", "PACK8"),   makeHeader("PACK16.DRV", "PACK16"),

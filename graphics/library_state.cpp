@@ -40,6 +40,8 @@ constexpr LibraryState initialState() {
 
 } // namespace
 
+// Process-wide: the library's one state; its C interface names no handle, so
+// every entry point reaches it here, and GDL_resetLibrary returns it to the start.
 constinit LibraryState g_library = initialState();
 
 void LibraryState::reset() {

@@ -12,6 +12,7 @@
 
 #include "gdl/bitmap.h"
 #include "gdl/dc.h"
+#include "gdl/ddraw.h"
 #include "gdl/driver.h"
 #include "gdl/event.h"
 #include "gdl/event_ring.h"
@@ -27,6 +28,7 @@
 #include "platform/Kernel.h"
 #include "platform/DirectDraw.h"
 #include "platform/Module.h"
+#include "drivers/driver_state.h"
 
 namespace gdl_internal {
 
@@ -70,8 +72,9 @@ struct StartupState {
     void* poolHeads[3] = {};
     GdlFatalBoxFunc fatalBox = nullptr;
     bool exiting = false;
-    char modeName[64] = {};       // the text GDL_modeName returns
-    char modeDriverName[14] = {}; // the text GDL_modeDriverName returns
+    char modeName[64] = {};          // the text GDL_modeName returns
+    char modeDriverName[14] = {};    // the text GDL_modeDriverName returns
+    GdlLinkedDriver linked[24] = {}; // the table GDL_linkedDrivers returns
 
     constexpr StartupState() {
         for (auto& m : modes)
@@ -202,6 +205,9 @@ struct DirectDrawState {
     DDBLTFX fx{};
     int32_t lockCount = -1;
     GdlRenderVector saved{};
+    // The headers, copied from their templates at first use: detection
+    // writes the hardware's type into them.
+    GdlDriverHeader headers[4] = {};
 };
 
 // The windowed GDI driver: its shared state, palette mode and the identity
@@ -255,6 +261,10 @@ struct AccelFamilyState {
     // The line stipple and its position the accelerator holds (-1: unknown).
     int64_t stipple = -1, stipplePosition = -1;
     bool locked = false; // the wrappers enable direct access (else they wait)
+    VbeFamilyState family;
+    // The headers, copied from their templates at first use: detection
+    // writes the loaded driver's type into them.
+    GdlDriverHeader headers[4] = {};
 };
 
 struct ThreadCheckState {
@@ -291,6 +301,12 @@ struct LibraryState {
     OpenGlState gl;
     AccelFamilyState accel;
     VbeState vbe{255, nullptr, 0, 0, 0, {}};
+    VbeFamilyState linear, svga;
+    VgaState vga;
+    AfLoaderState afLoader;
+    VesaModuleState vesa;
+    VesaSupportState vesaSupport;
+    VesaSavedState vesaSaved;
     ThreadCheckState thread;
 
     // Shuts the library down (GDL_exit), frees what outlives it and returns

@@ -99,20 +99,20 @@ struct Rgb {
     uint8_t r, g, b;
 };
 
-const Rgb kStandard16[16] = {
+constexpr Rgb kStandard16[16] = {
     {0, 0, 0},     {0, 0, 168},     {0, 168, 0},    {0, 168, 168},   {168, 0, 0},   {168, 0, 168},
     {168, 84, 0},  {168, 168, 168}, {84, 84, 84},   {84, 84, 252},   {84, 252, 84}, {84, 252, 252},
     {252, 84, 84}, {252, 84, 252},  {252, 252, 84}, {252, 252, 252},
 };
 
-const Rgb kTail236[12] = {
+constexpr Rgb kTail236[12] = {
     {64, 64, 44}, {60, 64, 44}, {52, 64, 44}, {48, 64, 44}, {44, 64, 44}, {44, 64, 48},
     {44, 64, 52}, {44, 64, 60}, {44, 64, 64}, {44, 60, 64}, {44, 52, 64}, {44, 48, 64},
 };
 
 struct DefaultPalette {
-    GdlPaletteEntry entries[256];
-    DefaultPalette() {
+    GdlPaletteEntry entries[256] = {};
+    constexpr DefaultPalette() {
         auto set = [this](int i, Rgb c) { entries[i] = {c.b, c.g, c.r, 0}; };
         for (int i = 0; i < 16; ++i)
             set(i, kStandard16[i]);
@@ -137,7 +137,7 @@ struct DefaultPalette {
 };
 
 const DefaultPalette& defaultPalette() {
-    static const DefaultPalette palette;
+    static constexpr DefaultPalette palette;
     return palette;
 }
 

@@ -133,6 +133,7 @@ struct CosTable {
 };
 
 const int16_t* cosTable() {
+    // Process-wide: computed once (the cosine is no constant expression), read-only after.
     static const CosTable table;
     return table.values;
 }

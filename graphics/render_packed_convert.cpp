@@ -172,6 +172,7 @@ __attribute__((target("avx2"))) int32_t xrgbTo16Avx2(uint8_t* dst, const uint8_t
 }
 
 bool hasAvx2() {
+    // Process-wide: probed once from the CPU, read-only after.
     static const bool has = __builtin_cpu_supports("avx2") != 0;
     return has;
 }

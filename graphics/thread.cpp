@@ -13,6 +13,7 @@ gdl_internal::ThreadCheckState& check() {
 // A mark that tells the live threads apart: the address of a variable each
 // thread has its own copy of.
 const void* threadMark() {
+    // Process-wide: one per thread by nature, never written.
     static thread_local const char mark = 0;
     return &mark;
 }

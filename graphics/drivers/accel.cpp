@@ -9,6 +9,7 @@
 #include "gdl/vga.h"
 #include "gdl/windc.h"
 #include "platform/ByteStream.h"
+#include "library_state.h"
 
 namespace {
 
@@ -21,10 +22,9 @@ struct Run {
 };
 constexpr Run kRuns[4] = {{11, 25}, {26, 55}, {56, 70}, {71, 85}};
 
-std::array<GdlModeRecord, 86> g_records{};
-bool g_registered[86]{};
-GdlDriverState* g_state = nullptr;
-GdlDeviceContext* g_current = nullptr;
+gdl_internal::VbeFamilyState& familyState() {
+    return gdl_internal::state().accel.family;
+}
 void (*const kSetups[4])(GdlDeviceContext*) = {LINEAR8_setupVectors, LINEAR16_setupVectors,
                                                LINEAR24_setupVectors, LINEAR32_setupVectors};
 
@@ -79,21 +79,23 @@ int32_t detect(int32_t family, int32_t index, int32_t wanted, int32_t* driver, i
     setHeaderType(family, mine);
     if (driver) *driver = type;
     for (int32_t m = kRuns[family].first; m <= kRuns[family].last; ++m) {
-        g_records[size_t(m)] = *DRV_modeRecord(m);
-        g_records[size_t(m)].modeNumber = 0;
-        ACCEL_addMode(table, m, index, &g_records[size_t(m)]);
-        g_registered[size_t(m)] = table[m].driver == uint8_t(index);
+        GdlModeRecord& record = familyState().records[size_t(m)];
+        record = *DRV_modeRecord(m);
+        record.modeNumber = 0;
+        ACCEL_addMode(table, m, index, &record);
+        familyState().registered[size_t(m)] = table[m].driver == uint8_t(index);
     }
     return 1;
 }
 
 int32_t init(int32_t family, GdlDeviceContext* dc, int32_t driverNumber, int32_t mode, HWND window,
              int32_t x, int32_t y, int32_t pages, int32_t stereo, int32_t refresh) {
-    if (mode < kRuns[family].first || mode > kRuns[family].last || !g_registered[size_t(mode)])
+    if (mode < kRuns[family].first || mode > kRuns[family].last ||
+        !familyState().registered[size_t(mode)])
         return 0;
-    dc->mode = g_records[size_t(mode)];
-    if (!DRV_attachState(dc, &g_state, sizeof(VbeDriverState),
-                         [](GdlDeviceContext* d) { DRV_detachState(d, &g_state); }))
+    dc->mode = familyState().records[size_t(mode)];
+    if (!DRV_attachState(dc, &familyState().shared, sizeof(VbeDriverState),
+                         [](GdlDeviceContext* d) { DRV_detachState(d, &familyState().shared); }))
         return 0;
     GdlDriverState* s = dc->driverState;
     s->window = window;
@@ -102,15 +104,15 @@ int32_t init(int32_t family, GdlDeviceContext* dc, int32_t driverNumber, int32_t
     dc->type = GDL_DC_FULLSCREEN;
     kSetups[family](dc);
     dc->v.beginDirectAccess = dc->v.endDirectAccess = [] {};
-    s->restore = [] { ACCEL_restoreTextMode(g_current); };
+    s->restore = [] { ACCEL_restoreTextMode(familyState().current); };
     s->reset = [] {
-        if (g_current) ACCEL_restoreMode(g_current);
+        if (GdlDeviceContext* current = familyState().current) ACCEL_restoreMode(current);
     };
     auto* v = static_cast<VbeDriverState*>(s);
     if (!ACCEL_initVBEAF(dc, int32_t(dc->mode.modeNumber), &v->savedMode, &v->savedLines, x, y,
                          pages, stereo, refresh))
         return 0;
-    g_current = dc;
+    familyState().current = dc;
     return 1;
 }
 
@@ -135,10 +137,19 @@ template <int F> GdlDriverHeader makeHeader() {
     return h;
 }
 
-GdlDriverHeader g_headers[4] = {makeHeader<0>(), makeHeader<1>(), makeHeader<2>(), makeHeader<3>()};
+// Process-wide: the headers' templates, built once from the mode records, read-only after.
+const GdlDriverHeader kHeaders[4] = {makeHeader<0>(), makeHeader<1>(), makeHeader<2>(),
+                                     makeHeader<3>()};
+
+// The family's header in the library's state, from its template at first use.
+GdlDriverHeader& header(int32_t family) {
+    GdlDriverHeader& h = gdl_internal::state().accel.headers[family];
+    if (!h.init) h = kHeaders[family];
+    return h;
+}
 
 void setHeaderType(int32_t family, int32_t type) {
-    g_headers[family].driverType = uint8_t(type);
+    header(family).driverType = uint8_t(type);
 }
 
 } // namespace
@@ -171,5 +182,5 @@ void ACCEL_addMode(GDLModeEntry* table, int32_t index, int32_t driver, GdlModeRe
 
 const GdlDriverHeader* ACCEL_header(int32_t bits) {
     const int32_t family = DRV_familyOfBits(bits);
-    return family >= 0 ? &g_headers[family] : nullptr;
+    return family >= 0 ? &header(family) : nullptr;
 }

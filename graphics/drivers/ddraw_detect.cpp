@@ -52,9 +52,16 @@ GdlDriverHeader makeHeader(int32_t family) {
     return h;
 }
 
-// The type byte is rewritten by detection: the headers are the program's
-// own, not constants.
-GdlDriverHeader g_headers[4] = {makeHeader(0), makeHeader(1), makeHeader(2), makeHeader(3)};
+// Process-wide: the headers' templates, built once from the mode records, read-only after.
+const GdlDriverHeader kHeaders[4] = {makeHeader(0), makeHeader(1), makeHeader(2), makeHeader(3)};
+
+// The family's header in the library's state, from its template at first
+// use: detection rewrites its type byte.
+GdlDriverHeader& header(int32_t family) {
+    GdlDriverHeader& h = gdl_internal::ddraw().headers[family];
+    if (!h.init) h = kHeaders[family];
+    return h;
+}
 
 int32_t familyOfBits(int32_t bits) {
     return DRV_familyOfBits(bits);
@@ -164,7 +171,7 @@ void setupVectors(GdlDeviceContext* dc) {
 
 const GdlDriverHeader* DDRAW_header(int32_t bits) {
     const int32_t family = familyOfBits(bits);
-    return family >= 0 ? &g_headers[family] : nullptr;
+    return family >= 0 ? &header(family) : nullptr;
 }
 
 void DDRAW_addMode(GDLModeEntry* table, int32_t mode, int32_t driverIndex, GdlModeRecord* record,
@@ -202,7 +209,7 @@ int32_t DDRAW_detect(int32_t driverIndex, int32_t wantedType, int32_t* driver,
     const char* name = GDL_driverTableName(driverIndex);
     int32_t family = -1;
     for (int32_t f = 0; f < 4; ++f)
-        if (name && std::strcmp(name, g_headers[f].fileName) == 0) family = f;
+        if (name && std::strcmp(name, kHeaders[f].fileName) == 0) family = f;
     if (family < 0) return 0;
     GDL_initWindows();
     gdl_internal::DirectDrawState& dd = ddraw();
@@ -211,7 +218,7 @@ int32_t DDRAW_detect(int32_t driverIndex, int32_t wantedType, int32_t* driver,
     const int32_t type = (dd.caps.dwCaps & DDCAPS_3D)    ? GDL_TYPE_3D_DDRAW
                          : (dd.caps.dwCaps & DDCAPS_BLT) ? GDL_TYPE_ACCEL_DDRAW
                                                          : GDL_TYPE_DDRAW;
-    g_headers[family].driverType = uint8_t(type);
+    header(family).driverType = uint8_t(type);
     if (*driver < type) *driver = type;
     for (int32_t m = kRuns[family].first; m <= kRuns[family].last; ++m) {
         dd.records[m] = *DRV_modeRecord(m);

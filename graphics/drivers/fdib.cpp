@@ -46,6 +46,7 @@ GdlDriverHeader makeHeader(int32_t family) {
     return h;
 }
 
+// Process-wide: the headers, built once from the mode records, read-only after.
 const GdlDriverHeader g_headers[4] = {makeHeader(0), makeHeader(1), makeHeader(2), makeHeader(3)};
 
 uint32_t maxColorOf(int32_t bits) {

@@ -1,5 +1,6 @@
 // The mode records of the hardware drivers, generated from the library's
 // mode numbering, and the table of drivers linked into the program.
+#include <algorithm>
 #include <array>
 
 #include "gdl/ddraw.h"
@@ -7,6 +8,7 @@
 #include "gdl/vbeaf.h"
 #include "gdl/vbe.h"
 #include "gdl/vga.h"
+#include "library_state.h"
 
 uint32_t DRV_aspectRatio(int32_t width, int32_t height) {
     struct Odd {
@@ -62,12 +64,15 @@ std::array<GdlModeRecord, 86> build() {
 } // namespace
 
 const GdlModeRecord* DRV_modeRecord(int32_t mode) {
+    // Process-wide: built once from the mode numbering, read-only after.
     static const std::array<GdlModeRecord, 86> kRecords = build();
     return mode >= 0 && mode < 86 ? &kRecords[size_t(mode)] : nullptr;
 }
 
 const GdlLinkedDriver* GDL_linkedDrivers(int32_t* count) {
-    static const GdlLinkedDriver kDrivers[] = {
+    // Rebuilt at each call: some headers live in the library's state and are
+    // made again by each run of it.
+    const GdlLinkedDriver drivers[] = {
         {"VGA4.DRV", VGA4_header()},         {"VGAX.DRV", VGAX_header()},
         {"VGA8.DRV", VGA8_header()},         {"SVGA4.DRV", SVGA_header(4)},
         {"SVGA8.DRV", SVGA_header(8)},       {"SVGA16.DRV", SVGA_header(16)},
@@ -81,6 +86,9 @@ const GdlLinkedDriver* GDL_linkedDrivers(int32_t* count) {
         {"ACCEL8.DRV", ACCEL_header(8)},     {"ACCEL16.DRV", ACCEL_header(16)},
         {"ACCEL24.DRV", ACCEL_header(24)},   {"ACCEL32.DRV", ACCEL_header(32)},
     };
-    if (count) *count = int32_t(std::size(kDrivers));
-    return kDrivers;
+    GdlLinkedDriver(&table)[24] = gdl_internal::state().startup.linked;
+    static_assert(std::size(drivers) == std::size(gdl_internal::StartupState{}.linked));
+    std::copy(std::begin(drivers), std::end(drivers), table);
+    if (count) *count = int32_t(std::size(table));
+    return table;
 }

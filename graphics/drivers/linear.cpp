@@ -12,10 +12,9 @@
 
 namespace {
 
-GdlDriverState* g_state = nullptr;
-GdlDeviceContext* g_current = nullptr;
-std::array<GdlModeRecord, 86> g_records{};
-bool g_registered[86]{};
+gdl_internal::VbeFamilyState& family() {
+    return gdl_internal::state().linear;
+}
 
 // The library's modes of each member: 8 bits; 15 and 16; 24; 32.
 const VbeDriverFamily::Member kMembers[4] = {{"LINEAR8.DRV", 11, 25, LINEAR8_setupVectors},
@@ -31,16 +30,14 @@ const VbeDriverFamily kFamily{
     },
     nullptr,
     -1,
-    &g_state,
-    [](GdlDeviceContext* d) { DRV_detachState(d, &g_state); },
-    [] { VBE_restoreTextMode(g_current); },
+    family,
+    [](GdlDeviceContext* d) { DRV_detachState(d, &family().shared); },
+    [] { VBE_restoreTextMode(family().current); },
     [] {
-        if (g_current) VBE_restoreMode(g_current);
-    },
-    g_records.data(),
-    g_registered,
-    &g_current};
+        if (GdlDeviceContext* current = family().current) VBE_restoreMode(current);
+    }};
 
+// Process-wide: the headers, built once from the mode records, read-only after.
 const GdlDriverHeader g_headers[4] = {
     VBE_familyHeader<kFamily, 0>(), VBE_familyHeader<kFamily, 1>(), VBE_familyHeader<kFamily, 2>(),
     VBE_familyHeader<kFamily, 3>()};

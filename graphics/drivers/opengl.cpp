@@ -56,6 +56,7 @@ GdlDriverHeader makeHeader() {
     return h;
 }
 
+// Process-wide: the header, built once from the mode records, read-only after.
 const GdlDriverHeader g_header = makeHeader();
 
 uint8_t channel(uint32_t color, uint32_t mask, int32_t position, int32_t adjust) {

@@ -11,10 +11,9 @@
 
 namespace {
 
-GdlDriverState* g_state = nullptr;
-GdlDeviceContext* g_current = nullptr;
-std::array<GdlModeRecord, 86> g_records{};
-bool g_registered[86]{};
+gdl_internal::VbeFamilyState& family() {
+    return gdl_internal::state().svga;
+}
 
 void withFormat(GdlDeviceContext* dc, void (*setup)(GdlDeviceContext*)) {
     DRV_derivePixelFormat(dc);
@@ -40,17 +39,15 @@ const VbeDriverFamily kFamily{kMembers,
                               SVGA_addBankedMode,
                               resetAttributes,
                               4,
-                              &g_state,
-                              [](GdlDeviceContext* d) { DRV_detachState(d, &g_state); },
-                              [] { VBE_restoreTextMode(g_current); },
+                              family,
+                              [](GdlDeviceContext* d) { DRV_detachState(d, &family().shared); },
+                              [] { VBE_restoreTextMode(family().current); },
                               [] {
-                                  if (g_current && VBE_restoreMode(g_current))
-                                      resetAttributes(g_current);
-                              },
-                              g_records.data(),
-                              g_registered,
-                              &g_current};
+                                  GdlDeviceContext* current = family().current;
+                                  if (current && VBE_restoreMode(current)) resetAttributes(current);
+                              }};
 
+// Process-wide: the headers, built once from the mode records, read-only after.
 const GdlDriverHeader g_headers[5] = {
     VBE_familyHeader<kFamily, 0>(), VBE_familyHeader<kFamily, 1>(), VBE_familyHeader<kFamily, 2>(),
     VBE_familyHeader<kFamily, 3>(), VBE_familyHeader<kFamily, 4>()};

@@ -9,15 +9,16 @@ int32_t VBE_familyDetect(const VbeDriverFamily& f, int32_t member, int32_t index
                          int32_t* driver, int32_t* suggested, GDLModeEntry* table) {
     if (wanted < GDL_TYPE_VBE || !SVGA_detectVBE(driver)) return 0;
     const VbeDriverFamily::Member& m = f.members[member];
+    gdl_internal::VbeFamilyState& data = f.data();
     for (int32_t mode = m.first; mode <= m.last; ++mode) {
-        GdlModeRecord& r = f.records[size_t(mode)];
+        GdlModeRecord& r = data.records[size_t(mode)];
         r = *DRV_modeRecord(mode);
         r.modeNumber = 0;
         f.addMode(table, mode, index, &r);
-        f.registered[size_t(mode)] = table[mode].driver == uint8_t(index);
+        data.registered[size_t(mode)] = table[mode].driver == uint8_t(index);
     }
     const int32_t s = f.suggested;
-    if (s >= m.first && s <= m.last && suggested && *suggested == -1 && f.registered[size_t(s)])
+    if (s >= m.first && s <= m.last && suggested && *suggested == -1 && data.registered[size_t(s)])
         *suggested = s;
     return 1;
 }
@@ -26,9 +27,10 @@ int32_t VBE_familyInit(const VbeDriverFamily& f, int32_t member, GdlDeviceContex
                        int32_t driverNumber, int32_t mode, HWND window, int32_t x, int32_t y,
                        int32_t pages, int32_t stereo, int32_t refresh) {
     const VbeDriverFamily::Member& m = f.members[member];
-    if (mode < m.first || mode > m.last || !f.registered[size_t(mode)]) return 0;
-    dc->mode = f.records[size_t(mode)];
-    if (!DRV_attachState(dc, f.state, sizeof(VbeDriverState), f.destroy)) return 0;
+    gdl_internal::VbeFamilyState& data = f.data();
+    if (mode < m.first || mode > m.last || !data.registered[size_t(mode)]) return 0;
+    dc->mode = data.records[size_t(mode)];
+    if (!DRV_attachState(dc, &data.shared, sizeof(VbeDriverState), f.destroy)) return 0;
     GdlDriverState* s = dc->driverState;
     s->window = window;
     s->driverNumber = driverNumber;
@@ -44,7 +46,7 @@ int32_t VBE_familyInit(const VbeDriverFamily& f, int32_t member, GdlDeviceContex
         return 0;
     if (f.afterModeSet) f.afterModeSet(dc);
     dc->v.beginDirectAccess = dc->v.endDirectAccess = [] {};
-    *f.current = dc;
+    data.current = dc;
     return 1;
 }
 

@@ -9,6 +9,7 @@
 #include "gdl/dc.h"
 #include "gdl/driver.h"
 #include "gdl/vbe.h"
+#include "library_state.h"
 
 struct VbeDriverFamily {
     struct Member {
@@ -23,14 +24,13 @@ struct VbeDriverFamily {
     void (*addMode)(GDLModeEntry* table, int32_t mode, int32_t driver, GdlModeRecord* record);
     // Run after the mode set succeeded (the 16-colour attribute reset); may be null.
     void (*afterModeSet)(GdlDeviceContext* dc);
-    int32_t suggested;      // the mode proposed when none is yet; -1 none
-    GdlDriverState** state; // the family's shared state
+    int32_t suggested; // the mode proposed when none is yet; -1 none
+    // The family's part of the library's state: its shared state, the
+    // context of its last mode set, its records and registrations.
+    gdl_internal::VbeFamilyState& (*data)();
     GdlDriverDestroyFunc destroy;
-    GdlDriverVoidFunc restore;  // back to text mode (the last display context)
-    GdlDriverVoidFunc reset;    // the mode set again after a switch back
-    GdlModeRecord* records;     // by library mode, 86 of them
-    bool* registered;           // by library mode: this family registered it
-    GdlDeviceContext** current; // the context of the last mode set
+    GdlDriverVoidFunc restore; // back to text mode (the last display context)
+    GdlDriverVoidFunc reset;   // the mode set again after a switch back
 };
 
 int32_t VBE_familyDetect(const VbeDriverFamily& f, int32_t member, int32_t index, int32_t wanted,

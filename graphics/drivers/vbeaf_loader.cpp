@@ -16,35 +16,18 @@
 #include "platform/DeviceIo.h"
 #include "platform/File.h"
 #include "platform/Thread.h"
+#include "library_state.h"
 
 namespace {
 
 namespace vb = platform::vbeaf;
 
-constexpr size_t kBankBufferSize = 64;
-
-struct Mapping {
-    uint32_t base, limit;
-    void* address;
-};
-
-struct Loader {
-    int32_t status = 0;
-    HANDLE device = nullptr;
-    int64_t fileSize = 0;
-    std::vector<Mapping> mappings;
-    uint32_t selectors[5]{};
-    bool selectorsMade = false;
-    GdlVbeafDriver driver{};
-    uint8_t* owned = nullptr; // the image the loader allocated
-    int32_t detected = -1;
-    bool virtualFb = false;
-    uint8_t bank[kBankBufferSize]{};
-};
+using Loader = gdl_internal::AfLoaderState;
+using Mapping = Loader::Mapping;
+constexpr size_t kBankBufferSize = Loader::kBankBufferSize;
 
 Loader& L() {
-    static Loader l;
-    return l;
+    return gdl_internal::state().afLoader;
 }
 
 uint32_t field(const uint8_t* image, uint32_t at) {

@@ -14,33 +14,17 @@
 #include "gdl/memory.h"
 #include "platform/ByteStream.h"
 #include "platform/User.h"
+#include "library_state.h"
 
 namespace {
 
-constexpr size_t kStringArea = 512;
-constexpr size_t kBankRoutineSize = 64;
+using Module = gdl_internal::VesaModuleState;
+constexpr size_t kStringArea = Module::kStringArea;
+constexpr size_t kBankRoutineSize = Module::kBankRoutineSize;
 constexpr uint32_t kOk = 0x004F;
 
-struct Module {
-    uint32_t bufferLength = 0;
-    uint16_t bufferSelector = 0;
-    uint32_t bufferOffset = 0;
-    uint16_t bufferSegment = 0, bufferRealOffset = 0;
-    int32_t version = 0;
-    int32_t memoryKB = 0;
-    bool trustFilter = false;
-    alignas(2) char strings[kStringArea]{};
-    uint8_t* pmTable = nullptr;
-    uint32_t pmLength = 0;
-    bool pmAsked = false;
-    uint16_t memorySelector = 0;
-    void* linear[5]{};
-    uint8_t bankRoutine[kBankRoutineSize]{};
-};
-
 Module& mod() {
-    static Module m;
-    return m;
+    return gdl_internal::state().vesa;
 }
 
 [[noreturn]] void fatal(const char* text) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "gdl/fsdirect.h"
@@ -12,17 +13,14 @@
 #include "gdl/vbe.h"
 #include "gdl/vga.h"
 #include "platform/File.h"
+#include "library_state.h"
 
 namespace {
 
-struct Saved {
-    std::string file; // empty: none
-    int32_t modeWord = 0;
-};
+using Saved = gdl_internal::VesaSavedState;
 
 Saved& saved() {
-    static Saved s;
-    return s;
+    return gdl_internal::state().vesaSaved;
 }
 
 constexpr uint32_t kHalf = 0x8000;
@@ -70,12 +68,14 @@ std::string folder() {
 void VBE_saveVideoMemory(int32_t mode) {
     Saved& s = saved();
     const GdlFsDirect* f = GDL_fsDirect();
-    if (!s.file.empty() || !f || !f->isSafeMode()) return;
+    if (s.file[0] || !f || !f->isSafeMode()) return;
     s.modeWord = 0x8101 | (mode & 0x4000);
     VbeModeInfo info{};
     if (!enterCopyMode(s.modeWord, &info)) return;
     const std::string name = platform::TempFileName(folder().c_str());
-    FILE* out = name.empty() ? nullptr : platform::OpenFile(name.c_str(), "wb");
+    // A name the state cannot hold is not used.
+    const bool fits = !name.empty() && name.size() < sizeof(s.file);
+    FILE* out = fits ? platform::OpenFile(name.c_str(), "wb") : nullptr;
     if (!out) return;
     bool whole = true;
     eachPiece(info, s.modeWord, [&](const uint8_t* at, uint64_t n) {
@@ -84,17 +84,16 @@ void VBE_saveVideoMemory(int32_t mode) {
     });
     if (std::fclose(out) != 0) whole = false;
     if (whole)
-        s.file = name;
+        std::memcpy(s.file, name.c_str(), name.size() + 1);
     else
         platform::RemoveFile(name.c_str());
 }
 
 void VBE_restoreVideoMemory() {
     Saved& s = saved();
-    if (s.file.empty()) return;
+    if (!s.file[0]) return;
     VbeModeInfo info{};
-    FILE* in =
-        enterCopyMode(s.modeWord, &info) ? platform::OpenFile(s.file.c_str(), "rb") : nullptr;
+    FILE* in = enterCopyMode(s.modeWord, &info) ? platform::OpenFile(s.file, "rb") : nullptr;
     if (in) {
         // What the file holds goes back; a short file stops there.
         eachPiece(info, s.modeWord, [&](uint8_t* at, uint64_t n) {
@@ -102,10 +101,10 @@ void VBE_restoreVideoMemory() {
         });
         std::fclose(in);
     }
-    platform::RemoveFile(s.file.c_str());
+    platform::RemoveFile(s.file);
     s = Saved{};
 }
 
 const char* VBE_videoMemoryFile() {
-    return saved().file.empty() ? nullptr : saved().file.c_str();
+    return saved().file[0] ? saved().file : nullptr;
 }

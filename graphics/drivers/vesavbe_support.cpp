@@ -14,32 +14,15 @@
 #include "gdl/windows.h"
 #include "platform/Gdi.h"
 #include "platform/Vbe.h"
+#include "library_state.h"
 
 namespace {
 
-struct ListEntry {
-    int32_t mode, maxX, maxY;
-    uint8_t bits;
-};
-
-struct Support {
-    int32_t detected = -1; // untested
-    int32_t version = 0, memoryKB = 0;
-    uint32_t capabilities = 0;
-    char oem[41]{};
-    std::vector<ListEntry> modes;
-    bool virtualFb = false;
-    int32_t bankShift = 0;
-    bool dualWindow = false, vgaIncompatible = false;
-    uint8_t* window = nullptr;
-    GdlDeviceContext* current = nullptr;
-    int32_t pmBank = 0; // 0: none; 1 SetWindow stub recognised
-    uint32_t switches = 0;
-};
+using Support = gdl_internal::VesaSupportState;
+using ListEntry = Support::ListEntry;
 
 Support& sup() {
-    static Support s;
-    return s;
+    return gdl_internal::state().vesaSupport;
 }
 
 VbeDriverState* stateOf(GdlDeviceContext* dc) {
@@ -91,10 +74,9 @@ bool recognised(const uint8_t* entry, int kind) {
 }
 
 void countingBank(int32_t bank);
-VbeBankFunc g_innerBank = nullptr;
 void countingBank(int32_t bank) {
     ++sup().switches;
-    if (g_innerBank) g_innerBank(bank);
+    if (sup().innerBank) sup().innerBank(bank);
 }
 
 // The six bank routines: one window or the pair, through interrupt 10h, the
@@ -139,9 +121,9 @@ void installServices(const VbeModeInfo& info) {
     s.bankShift = v.granularityShift = shift;
     s.dualWindow = info.winAAttributes != 7;
     const bool pm = v.services.pmSetWindow != nullptr, selector = v.videoSelector != 0;
-    g_innerBank = !pm        ? (s.dualWindow ? Vbe_bankWindowsAB : Vbe_bankWindowA)
-                  : selector ? (s.dualWindow ? bankPmSelAB : bankPmSelA)
-                             : (s.dualWindow ? Vbe_bankPmWindowsAB : Vbe_bankPmWindowA);
+    sup().innerBank = !pm        ? (s.dualWindow ? Vbe_bankWindowsAB : Vbe_bankWindowA)
+                      : selector ? (s.dualWindow ? bankPmSelAB : bankPmSelA)
+                                 : (s.dualWindow ? Vbe_bankPmWindowsAB : Vbe_bankPmWindowA);
     v.bankRoutine = countingBank;
 }
 
@@ -689,5 +671,5 @@ uint32_t VBE_bankSwitches() {
 
 void VBE_resetSupport() {
     sup() = Support{};
-    g_innerBank = nullptr;
+    sup().innerBank = nullptr;
 }

@@ -10,11 +10,11 @@
 #include "gdl/render.h"
 #include "gdl/vga.h"
 #include "gdl/windc.h"
+#include "library_state.h"
 
 namespace {
 
 constexpr int32_t kFirstMode = 0, kLastMode = 4;
-GdlModeRecord g_records[5]{};
 
 // An eighth of the width per line in each plane, and as many pages as the
 // 64 KB of a plane holds.
@@ -35,12 +35,20 @@ bool setMode(GdlDeviceContext* dc, VgaDriverState* v, int32_t mode) {
     return true;
 }
 
-const VgaModeRange kRange{
-    kFirstMode, kLastMode, kLastMode, g_records, recordOf, VGA4_setupVectors, setMode, [] {
-        if (VgaDriverState* st = VGA_familyState()) setMode(nullptr, nullptr, st->mode);
-    }};
+const VgaModeRange kRange{kFirstMode,
+                          kLastMode,
+                          kLastMode,
+                          [] { return gdl_internal::state().vga.vga4Records; },
+                          recordOf,
+                          VGA4_setupVectors,
+                          setMode,
+                          [] {
+                              if (VgaDriverState* st = VGA_familyState())
+                                  setMode(nullptr, nullptr, st->mode);
+                          }};
 
-GdlDriverHeader g_header = VGA_rangeHeader<kRange>(
+// Process-wide: the header, built once from the mode records, read-only after.
+const GdlDriverHeader g_header = VGA_rangeHeader<kRange>(
     "VGA4.DRV", "VGA 16 colour driver\r\nVersion 2.0", DRV_modeRecord(kFirstMode));
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "gdl/pixelformat.h"
 #include "gdl/render.h"
 #include "gdl/vga.h"
+#include "library_state.h"
 #include "line_walker.h"
 #include "planar.h"
 #include "platform/Vga.h"
@@ -331,7 +332,9 @@ void latchCopy(int32_t leftByte, int32_t top, int32_t bytes, int32_t rows, int32
 // its byte, so the writer only masks the two end bytes. The band copy hands
 // the reader nothing but the source rectangle, so the copy leaves that
 // position here first (drawing runs on one thread).
-int32_t g_bandDestBit = 0;
+int32_t& bandDestBit() {
+    return gdl_internal::state().vga.bandDestBit;
+}
 
 // Band buffer: bytes per row and rows (16-bit), the left and right edge
 // masks, then for planes 3, 2, 1, 0 each row's destination-aligned bytes.
@@ -343,7 +346,7 @@ int32_t bandBytes(int32_t destBit, int32_t width) {
 
 void getBand(GdlDeviceContext* dc, int32_t left, int32_t top, int32_t right, int32_t bottom,
              uint8_t* buffer) {
-    const int32_t first = g_bandDestBit & 7, width = right - left, rows = bottom - top;
+    const int32_t first = bandDestBit() & 7, width = right - left, rows = bottom - top;
     const int32_t n = bandBytes(first, width);
     putWord(buffer, uint32_t(n));
     putWord(buffer + 2, uint32_t(rows));
@@ -408,9 +411,9 @@ void bandCopy(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t 
               int32_t destY, int32_t op, int32_t downward) {
     if (right <= left) return;
     GdlDeviceContext& s = S();
-    g_bandDestBit = destX & 7;
+    bandDestBit() = destX & 7;
     DRV_convertInBands(&s, left, top, right, bottom, destX, destY, downward,
-                       4 * bandBytes(g_bandDestBit, right - left), op, getBand, putBand);
+                       4 * bandBytes(bandDestBit(), right - left), op, getBand, putBand);
 }
 
 // Source and destination at the same position within a byte: the whole bytes
@@ -489,6 +492,7 @@ void putMonoImage(GdlDeviceContext* dc, int32_t x, int32_t y, int32_t bytesPerRo
 
 // The sixteen standard colours of the library's palette, the rest black.
 const GdlPaletteEntry* defaultPalette() {
+    // Process-wide: copied once from the library's default palette, read-only after.
     static const std::array<GdlPaletteEntry, 256> table = [] {
         std::array<GdlPaletteEntry, 256> t{};
         std::memcpy(t.data(), GDL_defaultPalette(), 16 * sizeof(GdlPaletteEntry));

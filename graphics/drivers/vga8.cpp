@@ -10,11 +10,11 @@
 #include "gdl/result.h"
 #include "gdl/vga.h"
 #include "gdl/windc.h"
+#include "library_state.h"
 
 namespace {
 
 constexpr int32_t kMode = 6; // 320 x 200 x 8
-GdlModeRecord g_record{};
 
 // One page of 320 bytes a line: chain-4 shows only the first 64 KB.
 GdlModeRecord recordOf(int32_t) {
@@ -31,11 +31,12 @@ bool setMode(GdlDeviceContext* dc, VgaDriverState* v, int32_t) {
 }
 
 const VgaModeRange kRange{kMode,    kMode,
-                          kMode,    &g_record,
+                          kMode,    [] { return &gdl_internal::state().vga.vga8Record; },
                           recordOf, LINEAR8_setupVectors,
                           setMode,  [] { setMode(nullptr, nullptr, kMode); }};
 
-GdlDriverHeader g_header = VGA_rangeHeader<kRange>(
+// Process-wide: the header, built once from the mode records, read-only after.
+const GdlDriverHeader g_header = VGA_rangeHeader<kRange>(
     "VGA8.DRV", "VGA 256 colour driver\r\nVersion 2.0", DRV_modeRecord(kMode));
 
 } // namespace

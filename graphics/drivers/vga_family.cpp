@@ -8,23 +8,26 @@
 #include "gdl/render.h"
 #include "gdl/vga.h"
 #include "gdl/windc.h"
+#include "library_state.h"
 
 namespace {
 
-GdlDriverState* g_state = nullptr;
+GdlDriverState*& familyShared() {
+    return gdl_internal::state().vga.shared;
+}
 
 } // namespace
 
 VgaDriverState* VGA_familyState() {
-    return static_cast<VgaDriverState*>(g_state);
+    return static_cast<VgaDriverState*>(familyShared());
 }
 
 VgaDriverState* VGA_attachContext(GdlDeviceContext* dc, const GdlModeRecord& record,
                                   int32_t driverNumber, int32_t mode, HWND window,
                                   GdlDriverVoidFunc reset) {
     dc->mode = record;
-    if (!DRV_attachState(dc, &g_state, sizeof(VgaDriverState),
-                         [](GdlDeviceContext* d) { DRV_detachState(d, &g_state); }))
+    if (!DRV_attachState(dc, &familyShared(), sizeof(VgaDriverState),
+                         [](GdlDeviceContext* d) { DRV_detachState(d, &familyShared()); }))
         return nullptr;
     GdlDriverState* s = dc->driverState;
     s->window = window;
@@ -43,8 +46,9 @@ int32_t VGA_detectModes(const VgaModeRange& range, int32_t index, int32_t wanted
                         int32_t* suggested, GDLModeEntry* table) {
     if (wanted < GDL_TYPE_VGA || !VGA_detect(driver)) return 0;
     for (int32_t m = range.first; m <= range.last; ++m) {
-        range.records[m - range.first] = range.recordOf(m);
-        VGA_addMode(table, m, index, &range.records[m - range.first]);
+        GdlModeRecord& record = range.records()[m - range.first];
+        record = range.recordOf(m);
+        VGA_addMode(table, m, index, &record);
     }
     if (suggested && *suggested == -1) *suggested = range.suggested;
     return 1;
@@ -53,7 +57,7 @@ int32_t VGA_detectModes(const VgaModeRange& range, int32_t index, int32_t wanted
 int32_t VGA_initContext(const VgaModeRange& range, GdlDeviceContext* dc, int32_t driverNumber,
                         int32_t mode, HWND window, int32_t x, int32_t y, int32_t reserved) {
     if (mode < range.first || mode > range.last || x != -1 || y != -1 || reserved != 0) return 0;
-    const GdlModeRecord& known = range.records[mode - range.first];
+    const GdlModeRecord& known = range.records()[mode - range.first];
     VgaDriverState* v = VGA_attachContext(dc, known.bitsPerPixel ? known : range.recordOf(mode),
                                           driverNumber, mode, window, range.reset);
     if (!v) return 0;

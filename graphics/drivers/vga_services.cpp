@@ -10,10 +10,14 @@
 #include "gdl/windows.h"
 #include "platform/Gdi.h"
 #include "platform/Vga.h"
+#include "library_state.h"
 
 namespace {
 
-uint8_t* g_video = nullptr; // the mapping of A0000h
+// The mapping of A0000h.
+uint8_t*& video() {
+    return gdl_internal::state().vga.video;
+}
 
 void emptyAccess() {}
 
@@ -80,8 +84,8 @@ int32_t VGA_setMode(GdlDeviceContext* dc, int32_t modeWord, int32_t secondWord,
     setBiosByte(0x49, 0x10);
     bios(uint32_t(modeWord) & 0xFFFF, uint32_t(secondWord) & 0xFFFF);
     // Mapped again at every mode set: a new adapter brings a new window.
-    g_video = static_cast<uint8_t*>(PMI_mapPhysicalAddr(0xA0000, 0xFFFF));
-    if (!g_video) {
+    video() = static_cast<uint8_t*>(PMI_mapPhysicalAddr(0xA0000, 0xFFFF));
+    if (!video()) {
         GDL_restoreDesktopMode();
         GDL_fatalError("Unable to obtain video memory pointer!\n");
     }
@@ -93,7 +97,7 @@ int32_t VGA_setMode(GdlDeviceContext* dc, int32_t modeWord, int32_t secondWord,
         s->setVisualPage = VGA_setVisualPage;
         s->waitRetrace = [](GdlDeviceContext*) { VGA_waitVRT(); };
     }
-    dc->frameBase = dc->surface = g_video;
+    dc->frameBase = dc->surface = video();
     dc->v.realizePalette = VGA_realizePalette;
     dc->v.beginDirectAccess = dc->v.endDirectAccess = emptyAccess;
     return 1;
@@ -226,11 +230,11 @@ uint8_t VGA_readCMOS(uint8_t reg) {
 }
 
 uint8_t* VGA_videoMemory() {
-    return g_video;
+    return video();
 }
 
 void VGA_resetServices() {
-    g_video = nullptr;
+    video() = nullptr;
 }
 
 platform::PmiRegs VGA_int10(uint32_t ax, uint32_t bx, uint32_t cx, uint32_t dx) {

@@ -8,11 +8,11 @@
 #include "gdl/render.h"
 #include "gdl/vga.h"
 #include "gdl/windc.h"
+#include "library_state.h"
 
 namespace {
 
 constexpr int32_t kFirstMode = 7, kLastMode = 10;
-GdlModeRecord g_records[4]{};
 
 // A quarter of the width per line, and as many pages as the 64 KB of each
 // plane holds.
@@ -32,6 +32,7 @@ GdlModeRecord recordOf(int32_t mode) {
 
 // The header's mode list: the four records as the registers make them.
 const GdlModeRecord* headerRecords() {
+    // Process-wide: the header's templates, built once from the mode records, read-only after.
     static const GdlModeRecord kRecords[4] = {recordOf(7), recordOf(8), recordOf(9), recordOf(10)};
     return kRecords;
 }
@@ -43,12 +44,20 @@ bool setMode(GdlDeviceContext* dc, VgaDriverState* v, int32_t mode) {
     return VGAX_programRegisters(mode);
 }
 
-const VgaModeRange kRange{
-    kFirstMode, kLastMode, kFirstMode, g_records, recordOf, VGAX_setupVectors, setMode, [] {
-        if (VgaDriverState* st = VGA_familyState()) setMode(nullptr, nullptr, st->mode);
-    }};
+const VgaModeRange kRange{kFirstMode,
+                          kLastMode,
+                          kFirstMode,
+                          [] { return gdl_internal::state().vga.vgaxRecords; },
+                          recordOf,
+                          VGAX_setupVectors,
+                          setMode,
+                          [] {
+                              if (VgaDriverState* st = VGA_familyState())
+                                  setMode(nullptr, nullptr, st->mode);
+                          }};
 
-GdlDriverHeader g_header =
+// Process-wide: the header, built once from the mode records, read-only after.
+const GdlDriverHeader g_header =
     VGA_rangeHeader<kRange>("VGAX.DRV", "VGA mode X driver\r\nVersion 2.0", headerRecords());
 
 } // namespace

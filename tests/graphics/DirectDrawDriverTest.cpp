@@ -96,6 +96,10 @@ TEST_F(DirectDrawDriver, DetectionOwnsTheEnumeratedModesWithTheirPages) {
     EXPECT_EQ(t[testsupport::ModeOf(1280, 1024, 32)].driver, GDL_NO_DRIVER); // beyond its memory
     EXPECT_EQ(GDL_selectedDriverType(), GDL_TYPE_ACCEL_DDRAW);
     EXPECT_EQ(DDRAW_header(16)->driverType, GDL_TYPE_ACCEL_DDRAW);
+    // The type this card gave goes with the library: a new run claims no
+    // acceleration before its own detection.
+    GDL_resetLibrary();
+    EXPECT_EQ(DDRAW_header(16)->driverType, GDL_TYPE_DDRAW);
 }
 
 TEST_F(DirectDrawDriver, WantedTypesBelowDirectDrawSkipIt) {

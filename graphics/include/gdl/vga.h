@@ -71,7 +71,7 @@ VgaDriverState* VGA_familyState();
 // its render set and its mode set (null context: again after a switch back).
 struct VgaModeRange {
     int32_t first, last, suggested;
-    GdlModeRecord* records; // last - first + 1, filled by detection
+    GdlModeRecord* (*records)(); // last - first + 1, filled by detection
     GdlModeRecord (*recordOf)(int32_t mode);
     void (*setupVectors)(GdlDeviceContext* dc);
     bool (*setMode)(GdlDeviceContext* dc, VgaDriverState* state, int32_t mode);
