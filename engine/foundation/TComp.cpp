@@ -27,6 +27,7 @@ constexpr TypeFilter kFilters[] = {
     {17, 17, TComp::kEnabled},
 };
 
+// Process-wide: never reused, so an index kept past its engine never takes a new change as seen.
 std::atomic<uint64_t> treeGeneration{0};
 
 } // namespace

@@ -92,6 +92,7 @@ private:
     };
     static int32_t CompareDepth(void* owner, void* a, void* b);
     // A removed child's node points at this mark until the walks end.
+    // Process-wide: only its address is used, as the mark of a removed node; never written.
     static inline char removedMark_ = 0;
     // Asked for every node of every walk: kept inline.
     static bool IsRemoved(const TListNode* n) { return n->item == &removedMark_; }

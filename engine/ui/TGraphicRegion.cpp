@@ -15,6 +15,7 @@ bool Empty(const TRectArea& r) {
 
 } // namespace
 
+// Process-wide: a switch tests and benchmarks set to compare the indexed walk with the plain one.
 int32_t TGraphic::indexedChildren_ = TGraphic::kIndexedChildrenDefault;
 
 // --- Region walks --------------------------------------------------------------------

@@ -22,6 +22,7 @@ bool Meet(const TRectArea& a, const TRectArea& b) {
 constexpr int64_t kMaxCells = 64;
 constexpr int64_t kMinCellSize = 16;
 
+// Process-wide: never reused, so an index kept past its engine never takes a new change as seen.
 std::atomic<uint64_t> visibleGeneration{0};
 
 } // namespace
