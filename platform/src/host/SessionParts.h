@@ -21,6 +21,7 @@ enum class PartId : int {
     Sound,
     Timers,
     Modules,
+    ModuleRegistry,
     Registry,
     MemoryDesktop,
     Adapter,
@@ -38,6 +39,10 @@ enum class PartId : int {
     ScreenSaver,
     DebugOutput,
     MessageWaits,
+    FindSearches,
+    PathDrives,
+    ProgramPath,
+    GlobalMemory,
     Clock,
     Count
 };
