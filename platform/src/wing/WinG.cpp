@@ -46,6 +46,7 @@ bool Desktop16Layout555() {
 
 extern const ModuleExport kWinGExports[];
 extern const size_t kWinGExportCount;
+// Process-wide: a constant table, filled with addresses at start-up.
 const ModuleExport kWinGExports[] = {
     {"WinGCreateDC", ExportOf(&WinGCreateDC)},
     {"WinGCreateBitmap", ExportOf(&WinGCreateBitmap)},
