@@ -29,6 +29,7 @@ enum class PartId : int {
     DirectDraw,
     FsDirect,
     GdlHelp,
+    WinG,
     VbeafHandles,
     Vga,
     VesaBios,
