@@ -11,15 +11,6 @@
 
 #include "foundation/TSectTxt.h"
 
-namespace {
-// The main state while a game runs and no retired world goes.
-LuaScript* Main() {
-    GameStatics& s = Statics();
-    LuaScript* main = s.commands.Get();
-    return s.worldTeardown == 0 && main && main->IsOpen() ? main : nullptr;
-}
-} // namespace
-
 int32_t AppServices::ShowZones() {
     return Options().showZones;
 }
@@ -101,7 +92,7 @@ void AppServices::CallRefOnce(int32_t& field) {
 }
 
 void AppServices::SetTableNumber(int32_t table, const char* field, int32_t value) {
-    LuaScript* main = Main();
+    LuaScript* main = LiveMain();
     if (!main || table == -1 || !field) return;
     LuaStateScope scope(main->State());
     lua_beginblock();
@@ -112,7 +103,7 @@ void AppServices::SetTableNumber(int32_t table, const char* field, int32_t value
 }
 
 bool AppServices::GlobalTableHasField(const char* table, const char* field) {
-    LuaScript* main = Main();
+    LuaScript* main = LiveMain();
     if (!main || !table || !field) return false;
     LuaStateScope scope(main->State());
     lua_beginblock();

@@ -41,15 +41,14 @@ GameApp& App() {
 }
 
 GameRound* GameApp::Round() const {
-    return world_;
+    return world_.get();
 }
 
 GameApp::~GameApp() {
     // The world goes on the silent stand-in: its references die with its
     // state. The loop has ended, so nothing of it runs any more.
     if (TEngine::Current() && ::World().game == &services_) SetGameServices(nullptr);
-    delete world_;
-    world_ = nullptr;
+    world_.reset();
 }
 
 // --- Overrides -------------------------------------------------------------------------
@@ -390,8 +389,7 @@ void GameApp::CloseMenu() {
 
 void GameApp::CreateWorld() {
     if (world_) return;
-    world_ = new GameWorld;
-    if (!world_) return;
+    world_.reset(new GameWorld);
     world_->Init(this);
     if (world_->InitDialogs()) return;
     AskUser("Create gameworld failed!");
@@ -404,8 +402,7 @@ void GameApp::CreateWorld() {
 
 void GameApp::DestroyWorld() {
     if (!world_) return;
-    GameWorld* retired = world_;
-    world_ = nullptr;
+    GameWorld* retired = world_.release();
     retired->Retire();
     DeleteLater(retired);
 }

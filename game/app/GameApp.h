@@ -11,6 +11,7 @@
 
 #include "ui/THintForm.h"
 #include "core/QuitTimer.h"
+#include "foundation/TDeleteQueue.h"
 #include "ui/TWinApp.h"
 
 #include <cstdint>
@@ -81,7 +82,7 @@ public:
     // Retires the world, shows the credits and ends the main loop.
     void EndProgram() override;
 
-    GameWorld* World() const { return world_; }
+    GameWorld* World() const { return world_.get(); }
     GameRound* Round() const override;
     TWinApp& Application() override { return *this; }
     int32_t MenuCount() const override { return menuCount_; }
@@ -115,7 +116,9 @@ private:
     QuitTimer quitTimer_;
     AppServices services_;
     std::unique_ptr<GameMenu> menu_;
-    GameWorld* world_ = nullptr;
+    // Retired from inside a handler (a script's NewGame, a failed start):
+    // it goes where none of it runs any more.
+    TOwnedPart<GameWorld> world_;
     int32_t menuCount_ = 0;
     int32_t menuFlag_ = 0;
     bool headless_ = false;

@@ -6,6 +6,8 @@
 #include "screens/TInventoryView.h"
 #include "commands/WorldCommands.h"
 
+#include <memory>
+
 // (item, picture, id, [take]): a record in the first empty slot; with a
 // non-zero take and nothing held it also goes to the pointer. An item given
 // as nil adds nothing, an absent one a record without script object.
@@ -17,13 +19,12 @@ void EngineAddInventoryItem() {
     const char* picture = StringParam(2);
     const int32_t id = IntParam(3);
     if (item != LUA_NOOBJECT && lua_isnil(item)) return;
-    auto* record = new InventorySlot(-1, picture, id);
-    if (!record) return;
-    ScriptRef(record->scriptRef, item);
+    auto made = std::make_unique<InventorySlot>(-1, picture, id);
+    ScriptRef(made->scriptRef, item);
     // A full inventory takes nothing, and so nothing goes to the pointer
     // either: a held record outside the slots would have no owner.
-    if (!view->Add(record)) {
-        delete record;
+    InventorySlot* record = view->Add(std::move(made));
+    if (!record) {
         view->Refresh();
         return;
     }

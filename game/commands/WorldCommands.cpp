@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 
 GameRound* CommandWorld() {
     return FromMainState() ? Host().Round() : nullptr;
@@ -104,13 +105,12 @@ void PathGetCost() {
     if (!room) return;
     const Point3D from = PointParam(1);
     const Point3D to = PointParam(4);
-    WalkPath* route = room->GetWayFinder().FindPath(from, to);
+    const std::unique_ptr<WalkPath> route(room->GetWayFinder().FindPath(from, to));
     if (!route) {
         lua_pushnil();
         return;
     }
     lua_pushnumber(route->cost);
-    delete route;
 }
 
 // The node commands read their arguments and change nothing: routes come

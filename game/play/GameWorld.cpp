@@ -42,10 +42,8 @@ GameWorld::~GameWorld() {
     GameStatics& s = Statics();
     ++s.worldTeardown;
     teardown_.set = true;
-    delete dialogManager_;
-    dialogManager_ = nullptr;
-    delete main_;
-    main_ = nullptr;
+    dialogManager_.reset();
+    main_.reset();
     if (CurrentRoom() == &room_) CurrentRoom() = nullptr;
 }
 
@@ -112,7 +110,7 @@ void GameWorld::BringUp(TaskBarPanel& panel, TClickCtl& strip) {
 
 bool GameWorld::InitDialogs() {
     GameStatics& s = Statics();
-    if (!dialogManager_) dialogManager_ = new DialogManager;
+    if (!dialogManager_) dialogManager_ = std::make_unique<DialogManager>();
     LuaScript dialogs;
     s.script = TRef<LuaScript>(&dialogs);
     RegisterDialogCommands(dialogs);
@@ -130,13 +128,10 @@ bool GameWorld::StartMain() {
 }
 
 bool GameWorld::OpenMain() {
-    main_ = new LuaScript;
-    if (main_ && !main_->IsOpen()) {
-        delete main_;
-        main_ = nullptr;
-    }
-    if (!main_) return false;
-    Statics().script = TRef<LuaScript>(main_);
+    auto state = std::make_unique<LuaScript>();
+    if (!state->IsOpen()) return false;
+    main_.reset(state.release());
+    Statics().script = TRef<LuaScript>(main_.get());
     RegisterScriptCommands(*main_);
     return true;
 }
@@ -226,10 +221,10 @@ void GameWorld::Retire() {
     GameStatics& s = Statics();
     // The retired world's state lives on until the world goes; nothing
     // reaches it meanwhile.
-    if (main_ && s.script.Is(main_)) s.script.Reset();
-    if (main_ && s.commands.Is(main_)) s.commands.Reset();
+    if (main_ && s.script.Is(main_.get())) s.script.Reset();
+    if (main_ && s.commands.Is(main_.get())) s.commands.Reset();
     if (CurrentRoom() == &room_) CurrentRoom() = nullptr;
-    if (s.dialogManager.Is(dialogManager_)) s.dialogManager.Reset();
+    if (s.dialogManager.Is(dialogManager_.get())) s.dialogManager.Reset();
 }
 
 int32_t GameWorld::DoShow() {

@@ -20,11 +20,13 @@
 #include "ui/TPanel.h"
 #include "dialog/DialogView.h"
 #include "core/QuitTimer.h"
+#include "foundation/TDeleteQueue.h"
 #include "foundation/TRef.h"
 
 #include "platform/ByteStream.h"
 
 #include <cstdint>
+#include <memory>
 
 class DialogManager;
 class LuaScript;
@@ -100,8 +102,8 @@ public:
     TRoom& RoomView() override { return room_; }
     TInventoryView& InventoryView() override { return inventory_; }
     ScriptCursors& Cursors() override { return cursors_; }
-    DialogManager* DialogData() const { return dialogManager_; }
-    LuaScript* MainState() const { return main_; }
+    DialogManager* DialogData() const { return dialogManager_.get(); }
+    LuaScript* MainState() const { return main_.get(); }
     QuitTimer& GetQuitTimer() { return quitTimer_; }
     void StartQuitTimer() override;
     void TakeNewLanguage() override;
@@ -142,8 +144,9 @@ private:
     TInventoryView inventory_;
     DragItem dragItem_;
     DialogView dialogView_;
-    DialogManager* dialogManager_ = nullptr;
+    std::unique_ptr<DialogManager> dialogManager_;
     QuitTimer quitTimer_;
     ScriptBinding binding_;
-    LuaScript* main_ = nullptr;
+    // The state a script may be running in when it is let go.
+    TOwnedPart<LuaScript> main_;
 };

@@ -171,20 +171,19 @@ void TInventoryView::Clear() {
 }
 
 void TInventoryView::DestroyRecords() {
-    while (!slots_.empty()) {
-        delete slots_.back();
+    // Last first, as the records were always freed.
+    while (!slots_.empty())
         slots_.pop_back();
-    }
 }
 
-bool TInventoryView::Add(InventorySlot* record) {
-    if (!record) return false;
-    for (InventorySlot*& slot : slots_) {
+InventorySlot* TInventoryView::Add(std::unique_ptr<InventorySlot> record) {
+    if (!record) return nullptr;
+    for (std::unique_ptr<InventorySlot>& slot : slots_) {
         if (slot) continue;
-        slot = record;
-        return true;
+        slot = std::move(record);
+        return slot.get();
     }
-    return false;
+    return nullptr;
 }
 
 int32_t TInventoryView::Find(int32_t id) const {
@@ -195,11 +194,10 @@ int32_t TInventoryView::Find(int32_t id) const {
 
 void TInventoryView::RemoveAt(int32_t index) {
     if (index < 0 || index >= SlotCount()) return;
-    delete slots_[size_t(index)];
     slots_.erase(slots_.begin() + index);
     slots_.push_back(nullptr);
 }
 
 InventorySlot* TInventoryView::SlotAt(int32_t index) const {
-    return index >= 0 && index < SlotCount() ? slots_[size_t(index)] : nullptr;
+    return index >= 0 && index < SlotCount() ? slots_[size_t(index)].get() : nullptr;
 }

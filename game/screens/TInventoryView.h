@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class TInventoryView : public TPanel {
@@ -44,9 +45,9 @@ public:
     // thirty empty slots) and hides the window.
     void Clear();
 
-    // Puts `record` into the first empty slot and owns it; false (the
-    // caller keeps it) when every slot is taken or the table is not made.
-    bool Add(InventorySlot* record);
+    // Puts `record` into the first empty slot and owns it; null (the record
+    // is freed) when every slot is taken or the table is not made.
+    InventorySlot* Add(std::unique_ptr<InventorySlot> record);
     // The first slot whose record has `id`, or -1.
     int32_t Find(int32_t id) const;
     // Destroys the record of slot `index`; the later slots move down one and
@@ -65,5 +66,5 @@ private:
     TImageButton panel_;
     TImage frame_;
     std::array<TListForm, kSlots> controls_;
-    std::vector<InventorySlot*> slots_;
+    std::vector<std::unique_ptr<InventorySlot>> slots_;
 };

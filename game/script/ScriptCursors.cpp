@@ -5,6 +5,10 @@
 #include "media/devices/TCursDev.h"
 #include "media/resources/TCursorRes.h"
 
+void ScriptCursors::FreeCursor::operator()(TMetaCur* cursor) const {
+    delete cursor;
+}
+
 ScriptCursors::~ScriptCursors() {
     Free();
 }
@@ -12,17 +16,17 @@ ScriptCursors::~ScriptCursors() {
 TMetaCur* ScriptCursors::Find(const char* name) const {
     if (!name) return nullptr;
     for (const Entry& entry : entries_)
-        if (entry.name == name) return entry.cursor;
+        if (entry.name == name) return entry.cursor.get();
     return nullptr;
 }
 
 void ScriptCursors::Add(const char* name, TMetaCur* cursor) {
-    entries_.push_back({name ? name : "", cursor});
+    entries_.push_back({name ? name : "", std::unique_ptr<TMetaCur, FreeCursor>(cursor)});
 }
 
 bool ScriptCursors::Holds(const TMetaCur* cursor) const {
     for (const Entry& entry : entries_)
-        if (cursor && entry.cursor == cursor) return true;
+        if (cursor && entry.cursor.get() == cursor) return true;
     return false;
 }
 
@@ -35,6 +39,6 @@ void ScriptCursors::Free() {
         if (Holds(device.GetCursorRes(slot)))
             device.SetCursorRes(Resources().Cursor("curArrow"), slot);
     for (Entry& entry : entries_)
-        delete entry.cursor;
+        entry.cursor.reset();
     entries_.clear();
 }

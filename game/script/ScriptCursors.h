@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,9 +32,12 @@ public:
 private:
     bool Holds(const TMetaCur* cursor) const;
 
+    struct FreeCursor {
+        void operator()(TMetaCur* cursor) const;
+    };
     struct Entry {
         std::string name;
-        TMetaCur* cursor = nullptr;
+        std::unique_ptr<TMetaCur, FreeCursor> cursor;
     };
     std::vector<Entry> entries_;
 };

@@ -3,14 +3,11 @@
 #include "core/GameStatics.h"
 #include "script/LuaScript.h"
 
-namespace {
-// The main state while references may be taken and released in it.
 LuaScript* LiveMain() {
     GameStatics& s = Statics();
     LuaScript* main = s.commands.Get();
     return s.worldTeardown == 0 && main && main->IsOpen() ? main : nullptr;
 }
-} // namespace
 
 bool FromMainState() {
     LuaScript* main = LiveMain();

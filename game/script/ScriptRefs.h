@@ -8,6 +8,12 @@
 
 #include <cstdint>
 
+class LuaScript;
+
+// The main state while a game runs and no retired world goes: references may
+// be taken and released in it, and events raised in it. Null otherwise.
+LuaScript* LiveMain();
+
 // Whether the running host function was called from the current game's main
 // state (commands do nothing from any other).
 bool FromMainState();

@@ -59,8 +59,7 @@ protected:
     void SetUp() override {
         testsupport::UseMemoryDesktop(16);
         platform::ClearMessageBoxLog();
-        platform::SetProgramPathForTests(dir.File("adventure").c_str());
-        platform::MapDrive('E', dir.File("e").c_str());
+        UseGameFolders();
         Notes().clear();
         // A test plays its game from the start; one that wants the menu
         // first says so.
@@ -69,12 +68,16 @@ protected:
                           ::testing::UnitTest::GetInstance()->current_test_info()->name();
         fixture.className = "AdventureTest";
     }
-    void TearDown() override {
-        platform::UnmapAllDrives();
-        platform::SetProgramPathForTests(nullptr);
+    // The running session sees the test's game as its program folder and
+    // the developer switches' folder as drive E (a session of a test's own
+    // starts without them).
+    void UseGameFolders() {
+        platform::SetProgramPathForTests(dir.File("adventure").c_str());
+        platform::MapDrive('E', dir.File("e").c_str());
     }
-
+    // The game's files written, and the running session pointed at them.
     void WriteGame() {
+        UseGameFolders();
         std::string error;
         ASSERT_TRUE(tools::WriteGameFixture(dir.Path().string(), fixture, &error)) << error;
     }

@@ -106,6 +106,7 @@ TEST_F(OptionsPageTest, ThePageIsReadBackAtTheNextStart) {
 
     TEngine engine;
     testsupport::UseMemoryDesktop(16);
+    UseGameFolders();
     ASSERT_TRUE(GameSetUp());
     App().Show();
     RunTicks(1);

@@ -25,11 +25,8 @@ const platform::ModuleExport kFake[] = {
 
 class Modules : public ::testing::Test {
 protected:
-    void SetUp() override { platform::RegisterModule("FSDIR_32.DLL", kFake, std::size(kFake)); }
-    void TearDown() override {
-        platform::UnregisterModule("FSDIR_32.DLL");
-        platform::SetSimulatedVersion(platform::kVersionWindows95);
-    }
+    void SetUp() override { Register(); }
+    static void Register() { platform::RegisterModule("FSDIR_32.DLL", kFake, std::size(kFake)); }
 };
 
 TEST_F(Modules, SystemModulesExportTheLookedUpGdiFunctions) {
@@ -96,7 +93,13 @@ TEST_F(Modules, TestsCanTakeAModuleOrASymbolAway) {
     EXPECT_EQ(GetProcAddress(GetModuleHandleA("gdi32.dll"), "CreateDIBSection"), nullptr);
     platform::SetModuleAbsent("user32", true);
     EXPECT_EQ(GetModuleHandleA("user32.dll"), nullptr);
-    { platform::Session next; } // a new session brings every module and symbol back
+    // A new session brings every module and symbol back, and forgets what
+    // the last one registered.
+    { platform::Session next; }
+    EXPECT_EQ(LoadLibraryA("FSDIR_32.DLL"), nullptr);
+    Register();
+    m = LoadLibraryA("FSDIR_32.DLL");
+    ASSERT_NE(m, nullptr);
     auto answer = reinterpret_cast<int (*)()>(GetProcAddress(m, "_FSD_answer"));
     ASSERT_NE(answer, nullptr);
     EXPECT_EQ(answer(), 42);

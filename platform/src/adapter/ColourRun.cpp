@@ -32,6 +32,7 @@ namespace {
 #define ADV_VBMI __attribute__((target("avx512f,avx512bw,avx512vbmi")))
 
 bool HasVector() {
+    // Process-wide: computed once from the CPU, read-only after.
     static const bool has = __builtin_cpu_supports("avx512f") &&
                             __builtin_cpu_supports("avx512bw") &&
                             __builtin_cpu_supports("avx512vbmi");

@@ -474,6 +474,7 @@ namespace platform {
 using namespace adapter;
 
 const ModuleExport* FsDirectExports(size_t* count) {
+    // Process-wide: a constant table, filled with addresses on first use.
     static const ModuleExport kExports[] = {
         {"_FSD_startFullScreen", ExportOf(&startFullScreen)},
         {"_FSD_changeResolution", ExportOf(&changeResolution)},

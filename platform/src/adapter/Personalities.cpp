@@ -232,6 +232,7 @@ std::vector<AdapterPersonality> build() {
 } // namespace
 
 const std::vector<AdapterPersonality>& BuiltinPersonalities() {
+    // Process-wide: built once, read-only after.
     static const std::vector<AdapterPersonality> all = build();
     return all;
 }

@@ -73,6 +73,7 @@ struct Nibbles {
         }
     }
 };
+// Process-wide: computed once at start-up, read-only after.
 const Nibbles kNibbles;
 
 uint32_t eightPixels(const uint8_t* planes, uint32_t a) {

@@ -130,6 +130,7 @@ void LogToDebugOutput(void*, int level, const char* format, va_list args) {
 } // namespace
 
 void RouteFfmpegLog() {
+    // Process-wide: FFmpeg's log callback is global to the process.
     static std::once_flag once;
     std::call_once(once, [] {
         av_log_set_level(AV_LOG_ERROR);

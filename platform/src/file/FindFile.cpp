@@ -4,6 +4,7 @@
 #include "platform/File.h"
 #include "platform/Kernel.h"
 #include "platform/Module.h"
+#include "../host/SessionParts.h"
 #include "../kernel/OutOfMemory.h"
 
 #include <dirent.h>
@@ -14,7 +15,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <set>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -31,8 +32,24 @@ struct Search {
     size_t next = 0;
 };
 
-std::mutex searchLock;
-std::set<Search*> searches; // live handles, so a stale one is refused
+// The session's open searches, by handle: a stale handle is refused, and
+// the searches a program left open go when its session ends.
+struct Searches {
+    std::mutex lock;
+    std::map<const Search*, std::unique_ptr<Search>> live;
+};
+
+Searches& OpenSearches() {
+    return platform::SessionState<platform::PartId::FindSearches, Searches>();
+}
+
+HANDLE Keep(std::unique_ptr<Search> s) {
+    Searches& open = OpenSearches();
+    std::lock_guard<std::mutex> guard(open.lock);
+    Search* handle = s.get();
+    open.live[handle] = std::move(s);
+    return handle;
+}
 
 bool HasDrive(const std::string& p) {
     return p.size() >= 2 && p[1] == ':' && std::isalpha(static_cast<unsigned char>(p[0]));
@@ -139,9 +156,7 @@ HANDLE FindModule(const std::string& name, LPWIN32_FIND_DATAA data) {
     f.st.st_mode = S_IFREG | 0444;
     s->found.push_back(f);
     Fill(s->found[s->next++], data);
-    std::lock_guard<std::mutex> guard(searchLock);
-    searches.insert(s.get());
-    return s.release();
+    return Keep(std::move(s));
 }
 
 // Every entry of the folder that matches, "." and ".." first, then by name.
@@ -203,9 +218,9 @@ bool MatchWild(const char* p, const char* n) {
     return *p == 0;
 }
 
-Search* Live(HANDLE h) {
-    Search* s = static_cast<Search*>(h);
-    return searches.count(s) ? s : nullptr;
+Search* Live(Searches& open, HANDLE h) {
+    auto it = open.live.find(static_cast<const Search*>(h));
+    return it == open.live.end() ? nullptr : it->second.get();
 }
 
 } // namespace
@@ -249,15 +264,14 @@ HANDLE FindFirstFileA(LPCSTR fileName, LPWIN32_FIND_DATAA findData) {
         auto s = std::make_unique<Search>();
         s->found = std::move(found);
         Fill(s->found[s->next++], findData);
-        std::lock_guard<std::mutex> guard(searchLock);
-        searches.insert(s.get());
-        return s.release();
+        return Keep(std::move(s));
     });
 }
 
 BOOL FindNextFileA(HANDLE findFile, LPWIN32_FIND_DATAA findData) {
-    std::lock_guard<std::mutex> guard(searchLock);
-    Search* s = Live(findFile);
+    Searches& open = OpenSearches();
+    std::lock_guard<std::mutex> guard(open.lock);
+    Search* s = Live(open, findFile);
     if (!s || !findData) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
@@ -271,13 +285,12 @@ BOOL FindNextFileA(HANDLE findFile, LPWIN32_FIND_DATAA findData) {
 }
 
 BOOL FindClose(HANDLE findFile) {
-    std::lock_guard<std::mutex> guard(searchLock);
-    Search* s = Live(findFile);
-    if (!s) {
+    Searches& open = OpenSearches();
+    std::lock_guard<std::mutex> guard(open.lock);
+    if (!Live(open, findFile)) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    searches.erase(s);
-    delete s;
+    open.live.erase(static_cast<const Search*>(findFile));
     return TRUE;
 }

@@ -1,6 +1,8 @@
 // The path mapper: separators, drive letters and case-insensitive lookup.
 #include "platform/File.h"
 
+#include "../host/SessionParts.h"
+
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -13,8 +15,15 @@
 namespace platform {
 namespace {
 
-std::mutex driveLock;
-std::string drives[26];
+// The session's drive letters, each mapped to a host folder (empty: none).
+struct Drives {
+    std::mutex lock;
+    std::string folders[26];
+};
+
+Drives& SessionDrives() {
+    return SessionState<PartId::PathDrives, Drives>();
+}
 
 bool Exists(const std::string& path) {
     struct stat st;
@@ -63,21 +72,24 @@ std::vector<std::string> Split(const std::string& rest) {
 void MapDrive(char letter, const char* folder) {
     int c = std::toupper(static_cast<unsigned char>(letter));
     if (c < 'A' || c > 'Z') return;
-    std::lock_guard<std::mutex> guard(driveLock);
-    drives[c - 'A'] = folder ? folder : "";
+    Drives& drives = SessionDrives();
+    std::lock_guard<std::mutex> guard(drives.lock);
+    drives.folders[c - 'A'] = folder ? folder : "";
 }
 
 void UnmapAllDrives() {
-    std::lock_guard<std::mutex> guard(driveLock);
-    for (auto& d : drives)
+    Drives& drives = SessionDrives();
+    std::lock_guard<std::mutex> guard(drives.lock);
+    for (auto& d : drives.folders)
         d.clear();
 }
 
 std::string DriveFolder(char letter) {
     int c = std::toupper(static_cast<unsigned char>(letter));
     if (c < 'A' || c > 'Z') return std::string();
-    std::lock_guard<std::mutex> guard(driveLock);
-    return drives[c - 'A'];
+    Drives& drives = SessionDrives();
+    std::lock_guard<std::mutex> guard(drives.lock);
+    return drives.folders[c - 'A'];
 }
 
 std::string MapPath(const char* path, PathUse use) {
@@ -93,8 +105,9 @@ std::string MapPath(const char* path, PathUse use) {
     if (p.size() >= 2 && p[1] == ':' && std::isalpha(static_cast<unsigned char>(p[0]))) {
         std::string folder;
         {
-            std::lock_guard<std::mutex> guard(driveLock);
-            folder = drives[std::toupper(static_cast<unsigned char>(p[0])) - 'A'];
+            Drives& drives = SessionDrives();
+            std::lock_guard<std::mutex> guard(drives.lock);
+            folder = drives.folders[std::toupper(static_cast<unsigned char>(p[0])) - 'A'];
         }
         if (folder.empty()) return std::string();
         while (folder.size() > 1 && folder.back() == '/')

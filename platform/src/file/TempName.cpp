@@ -11,6 +11,7 @@
 namespace platform {
 
 std::string TempFileName(const char* folder) {
+    // Process-wide: names stay distinct across sessions in one process.
     static std::atomic<uint32_t> counter{0};
     if (!folder) return {};
     std::string base = folder;

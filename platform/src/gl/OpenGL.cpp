@@ -56,11 +56,13 @@ struct Egl {
 };
 
 std::mutex& lock() {
+    // Process-wide: guards the one EGL display the process opens.
     static std::mutex* m = new std::mutex; // contexts may go after statics
     return *m;
 }
 
 Egl& egl() {
+    // Process-wide: the EGL library and display, loaded once per process.
     static Egl* e = new Egl;
     return *e;
 }
@@ -315,6 +317,7 @@ int _putenv(const char* assignment) {
 namespace platform {
 extern const ModuleExport kOpenGl32Exports[];
 extern const size_t kOpenGl32ExportCount;
+// Process-wide: a constant table, filled with addresses at start-up.
 const ModuleExport kOpenGl32Exports[] = {
     {"wglDescribePixelFormat", ExportOf(&wglDescribePixelFormat)},
 };

@@ -4,6 +4,7 @@
 #include "HostBackend.h"
 #include "platform/ByteStream.h"
 
+#include <array>
 #include <algorithm>
 #include <cstdio>
 
@@ -19,17 +20,17 @@ bool WriteFile(const char* path, const std::vector<uint8_t>& bytes) {
 }
 
 uint32_t Crc32(const uint8_t* data, size_t size) {
-    static uint32_t table[256];
-    static bool ready = false;
-    if (!ready) {
+    // Process-wide: computed once (safely from any thread), read-only after.
+    static const std::array<uint32_t, 256> table = [] {
+        std::array<uint32_t, 256> t{};
         for (uint32_t n = 0; n < 256; ++n) {
             uint32_t c = n;
             for (int k = 0; k < 8; ++k)
                 c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            table[n] = c;
+            t[n] = c;
         }
-        ready = true;
-    }
+        return t;
+    }();
     uint32_t c = 0xFFFFFFFFu;
     for (size_t i = 0; i < size; ++i)
         c = table[(c ^ data[i]) & 0xff] ^ (c >> 8);

@@ -326,6 +326,7 @@ private:
     }
 
     static SDL_Cursor* MakeCursor(const CursorImage& img) {
+        // Process-wide: a constant table built on first use.
         static const std::map<int, SDL_SystemCursor> kSystem = {
             {32512, SDL_SYSTEM_CURSOR_ARROW},    {32513, SDL_SYSTEM_CURSOR_IBEAM},
             {32514, SDL_SYSTEM_CURSOR_WAIT},     {32515, SDL_SYSTEM_CURSOR_CROSSHAIR},

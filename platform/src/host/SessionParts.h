@@ -21,6 +21,7 @@ enum class PartId : int {
     Sound,
     Timers,
     Modules,
+    ModuleRegistry,
     Registry,
     MemoryDesktop,
     Adapter,
@@ -28,6 +29,7 @@ enum class PartId : int {
     DirectDraw,
     FsDirect,
     GdlHelp,
+    WinG,
     VbeafHandles,
     Vga,
     VesaBios,
@@ -38,6 +40,10 @@ enum class PartId : int {
     ScreenSaver,
     DebugOutput,
     MessageWaits,
+    FindSearches,
+    PathDrives,
+    ProgramPath,
+    GlobalMemory,
     Clock,
     Count
 };

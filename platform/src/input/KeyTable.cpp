@@ -134,6 +134,7 @@ std::array<KeyInfo, 256> BuildTable() {
 } // namespace
 
 KeyInfo LookupKey(unsigned hidUsage) {
+    // Process-wide: computed once, read-only after.
     static const std::array<KeyInfo, 256> table = BuildTable();
     return hidUsage < table.size() ? table[hidUsage] : KeyInfo{};
 }

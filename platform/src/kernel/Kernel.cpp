@@ -16,9 +16,16 @@
 
 namespace {
 
-std::mutex programPathLock;
-std::string programPathOverride;
-bool programPathOverridden = false;
+// The program path a session's tests gave in place of the real one.
+struct ProgramPath {
+    std::mutex lock;
+    std::string path;
+    bool overridden = false;
+};
+
+ProgramPath& ProgramPathOverride() {
+    return platform::SessionState<platform::PartId::ProgramPath, ProgramPath>();
+}
 
 std::string RealProgramPath() {
     char buffer[4096];
@@ -48,9 +55,10 @@ std::atomic<platform::DebugOutputHook>& debugOutputHook() {
 namespace platform {
 
 void SetProgramPathForTests(const char* path) {
-    std::lock_guard<std::mutex> guard(programPathLock);
-    programPathOverridden = path != nullptr;
-    programPathOverride = path ? path : "";
+    ProgramPath& program = ProgramPathOverride();
+    std::lock_guard<std::mutex> guard(program.lock);
+    program.overridden = path != nullptr;
+    program.path = path ? path : "";
 }
 
 void SetDebugOutputHook(DebugOutputHook hook) {
@@ -63,8 +71,9 @@ DWORD GetModuleFileNameA(HMODULE, LPSTR buffer, DWORD size) {
     if (!buffer || size == 0) return 0;
     std::string path;
     {
-        std::lock_guard<std::mutex> guard(programPathLock);
-        path = programPathOverridden ? programPathOverride : RealProgramPath();
+        ProgramPath& program = ProgramPathOverride();
+        std::lock_guard<std::mutex> guard(program.lock);
+        path = program.overridden ? program.path : RealProgramPath();
     }
     if (path.size() >= size) {
         std::memcpy(buffer, path.data(), size - 1);

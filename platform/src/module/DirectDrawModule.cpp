@@ -7,6 +7,7 @@
 namespace platform {
 
 const ModuleExport* DirectDrawExports(size_t* count) {
+    // Process-wide: a constant table, filled with addresses on first use.
     static const ModuleExport kExports[] = {
         {"DirectDrawCreate", ExportOf(&DirectDrawCreate)},
         {"DirectDrawCreateClipper", ExportOf(&DirectDrawCreateClipper)},

@@ -6,6 +6,7 @@
 namespace platform {
 
 const ModuleExport* DirectSoundExports(size_t* count) {
+    // Process-wide: a constant table, filled with addresses on first use.
     static const ModuleExport exports[] = {
         {"DirectSoundCreate", ExportOf(&DirectSoundCreate)},
         {"DirectSoundEnumerateA", ExportOf(&DirectSoundEnumerateA)},

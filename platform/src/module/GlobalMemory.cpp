@@ -2,6 +2,7 @@
 // a record as handle, whose lock count GlobalLock and GlobalUnlock keep. The
 // memory itself never moves. The mixer allocates from its timer thread too,
 // so every call takes the table's lock.
+#include "../host/SessionParts.h"
 #include "../kernel/OutOfMemory.h"
 #include "platform/Module.h"
 
@@ -19,15 +20,24 @@ struct Block {
     int locks = 0;
 };
 
+// The session's blocks: what a program did not free goes when its session
+// ends, and a handle of an ended session is unknown to the next.
 struct Table {
     std::mutex lock;
     std::map<HGLOBAL, std::unique_ptr<Block>> byHandle;
     std::map<const void*, HGLOBAL> byPointer;
+
+    Table() = default;
+    Table(const Table&) = delete;
+    Table& operator=(const Table&) = delete;
+    ~Table() {
+        for (auto& [handle, block] : byHandle)
+            std::free(block->memory);
+    }
 };
 
 Table& GetTable() {
-    static Table* table = new Table; // blocks may be freed from static destructors
-    return *table;
+    return platform::SessionState<platform::PartId::GlobalMemory, Table>();
 }
 
 Block* Find(Table& t, HGLOBAL handle) {

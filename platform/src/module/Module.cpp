@@ -30,18 +30,17 @@ struct ModuleRecord {
     int references = 0;
 };
 
+// The session's modules: the system's own, added on first use, and those a
+// program registered. Records are not freed before the session ends, so a
+// stale handle still names a record.
 struct Registry {
     std::mutex lock;
-    // Records are never freed, so a stale handle still names a record.
     std::map<std::string, std::unique_ptr<ModuleRecord>> modules;
     bool builtinsAdded = false;
 };
 
-// Process-wide: modules register from static constructors, and a handle
-// names its record for the program's whole run.
 Registry& GetRegistry() {
-    static Registry* registry = new Registry;
-    return *registry;
+    return platform::SessionState<platform::PartId::ModuleRegistry, Registry>();
 }
 
 // What a session made absent, and the system version it simulates; the

@@ -55,6 +55,7 @@ private:
 void SilentAlsaReport(const char*, int, const char*, int, const char*, ...) {}
 
 void QuietAlsa() {
+    // Process-wide: alsa-lib's error handler is global to the process.
     static std::once_flag once;
     std::call_once(once, [] {
         // Kept open: the library keeps the handler as long as it is loaded,

@@ -4,6 +4,8 @@
 
 #include "platform/Module.h"
 
+#include "../host/SessionParts.h"
+
 #include <atomic>
 #include <iterator>
 
@@ -33,19 +35,26 @@ BOOL WINAPI WinGStretchBlt(HDC dest, int x, int y, int width, int height, HDC so
 namespace platform {
 
 namespace {
-std::atomic<bool> layout555{false};
+// Whether the session's 16-bit desktop lays its pixels out 5-5-5.
+struct DesktopLayout {
+    std::atomic<bool> is555{false};
+};
+std::atomic<bool>& Layout555() {
+    return SessionState<PartId::WinG, DesktopLayout>().is555;
+}
 } // namespace
 
 void SetDesktop16Layout555(bool on) {
-    layout555 = on;
+    Layout555() = on;
 }
 
 bool Desktop16Layout555() {
-    return layout555;
+    return Layout555();
 }
 
 extern const ModuleExport kWinGExports[];
 extern const size_t kWinGExportCount;
+// Process-wide: a constant table, filled with addresses at start-up.
 const ModuleExport kWinGExports[] = {
     {"WinGCreateDC", ExportOf(&WinGCreateDC)},
     {"WinGCreateBitmap", ExportOf(&WinGCreateBitmap)},
