@@ -116,6 +116,20 @@ def reason_of(lines, name):
     return None
 
 
+def class_header(sources, name):
+    """The header `Class.h` of a class member `Class::var` (an inline static
+    defined in its class), or None."""
+    m = re.search(r"(\w+)::\w+$", name)
+    if not m or "(" in name:
+        return None
+    wanted = m.group(1) + ".h"
+    for library in LIBRARIES:
+        for dirpath, _, files in os.walk(os.path.join(sources, library)):
+            if wanted in files:
+                return os.path.relpath(os.path.join(dirpath, wanted), sources)
+    return None
+
+
 def statics_of(path):
     out = subprocess.run(
         ["objdump", "-t", "-C", "-w", path], capture_output=True, text=True, check=True
@@ -161,17 +175,26 @@ def main():
             if lines is None:
                 continue  # a stale object: its source was moved or removed
             for kind, name in statics_of(path):
-                key = (kind, source, name)
+                where, where_lines = f"{library}/{source}", lines
+                # An inline static of a class is emitted by every object that
+                # uses it: it belongs to its class's header, counted once, by
+                # the library that holds the header.
+                header = class_header(sources, name) if not reason_of(lines, name) else None
+                if header:
+                    if not header.startswith(library + "/"):
+                        continue
+                    where, where_lines = header, source_lines(os.path.join(sources, header))
+                key = (kind, where, name)
                 if key in seen:
                     continue
                 seen.add(key)
-                reason = reason_of(lines, name) if kind == "static" else None
+                reason = reason_of(where_lines, name) if kind == "static" else None
                 if kind == "static" and reason:
                     kind = "reasoned"
                 total[(library, kind)] += 1
                 if args.list:
                     shown = "static" if kind == "reasoned" else kind
-                    line = f"{library:9} {shown:7} {library}/{source}: {name}"
+                    line = f"{library:9} {shown:7} {where}: {name}"
                     print(f"{line}  [{reason}]" if reason else line)
     for library in args.lib:
         print(

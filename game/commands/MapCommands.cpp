@@ -12,7 +12,6 @@
 #include <string>
 
 namespace {
-const TColor kKey(0, 255, 0);
 
 // The picture of a location by its number; null for any other number.
 const char* LocationPicture(int32_t index) {
@@ -30,7 +29,7 @@ void SetEntryLook(TMapEntry& entry, int32_t index, int32_t x, int32_t y) {
     TMetaImg* picture = key ? NamedPicture(key) : nullptr;
     SetButtonPictures(entry, key, key, key, key);
     entry.SetTransparent(1);
-    entry.SetColor(kKey);
+    entry.SetColor(KeyGreen());
     entry.SetStyle(entry.GetStyle() & ~uint32_t(TControl::stDefault));
     entry.SetCursor(Resources().Cursor("curHand"));
     entry.SetRect(x, y, picture ? picture->GetWidth() : 0, picture ? picture->GetHeight() : 0);

@@ -7,6 +7,11 @@
 #include "media/resources/TMetaImg.h"
 #include "ui/TListForm.h"
 
+// The key colour of the game's pictures: what is drawn in it is not drawn.
+inline TColor KeyGreen() {
+    return TColor(0, 255, 0);
+}
+
 // The named picture `key`; null when the table has none of that name.
 inline TMetaImg* NamedPicture(const char* key) {
     return dynamic_cast<TMetaImg*>(Resources().Find(key));

@@ -10,8 +10,12 @@
 namespace {
 // The statics while they go: the engine has already let go of them, and
 // what their members' destructors ask for must still be them.
-GameStatics* g_going = nullptr;
-TEngine* g_goingEngine = nullptr;
+struct Going {
+    GameStatics* statics = nullptr;
+    TEngine* engine = nullptr;
+};
+// Process-wide: the engine no longer holds the statics while they go; nested games hand it back.
+Going g_going;
 
 // The world's state, built before the statics so that it outlives them.
 TEngine& WithWorldState() {
@@ -23,22 +27,19 @@ TEngine& WithWorldState() {
 GameStatics::GameStatics() : engine(&WithWorldState()) {}
 
 GameStatics::~GameStatics() {
-    GameStatics* outer = g_going;
-    TEngine* outerEngine = g_goingEngine;
-    g_going = this;
-    g_goingEngine = engine;
+    const Going outer = g_going;
+    g_going = {this, engine};
     closing = true;
     app.reset();
     // The error handler outlives these texts.
     if (errorTexts.Table() && TError::GetTable() == errorTexts.Table())
         TError::SetTable(TError::GermanTable());
     g_going = outer;
-    g_goingEngine = outerEngine;
 }
 
 GameStatics& Statics() {
     TEngine& engine = TEngine::Require("the game");
-    if (g_going && g_goingEngine == &engine) return *g_going;
+    if (g_going.statics && g_going.engine == &engine) return *g_going.statics;
     return engine.Part<GameStatics>();
 }
 

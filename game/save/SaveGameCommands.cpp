@@ -16,6 +16,7 @@ struct OpenSaveFile {
     platform::ByteReader* reader = nullptr;
     bool failed = false;
 };
+// Process-wide: the scripts' save commands reach the open file through the global C interface.
 OpenSaveFile current;
 
 int32_t ReadInt() {

@@ -12,7 +12,9 @@
 
 namespace {
 
-const TColor kWhite(255, 255, 255);
+TColor White() {
+    return TColor(255, 255, 255);
+}
 // The album entries of the list's scroll bar: the button that steps up the
 // list, the one that steps down, the thumb, the track.
 constexpr MenuScrollParts kListParts{0, 2, 5, 7};
@@ -63,7 +65,7 @@ void FileDialog::Build(TControl* parent, int32_t mode) {
     name_.SetFrameStyle(TEditCtl::frNone);
     name_.SetBorderWidth(4);
     name_.SetTransparent(1);
-    name_.SetColor(kWhite);
+    name_.SetColor(White());
     name_.SetRect(176, 102, 424, 30);
     name_.SetFilter(1);
     name_.Show(this);
@@ -76,7 +78,7 @@ void FileDialog::Build(TControl* parent, int32_t mode) {
     list_.SetFrameStyle(0);
     list_.SetBorderWidth(4);
     list_.SetTransparent(1);
-    list_.SetColor(kWhite);
+    list_.SetColor(White());
     list_.SetRect(176, 150, 400, 300);
     list_.SetEdit(&name_);
     list_.SetLayoutFlags(0);

@@ -11,7 +11,6 @@
 #include <algorithm>
 
 namespace {
-const TColor kKey(0, 255, 0);
 constexpr int32_t kScreenWidth = 800, kScreenHeight = 600;
 constexpr int32_t kReserved = 10;
 } // namespace
@@ -51,7 +50,7 @@ void MapView::Create(TControl* parent) {
     SetButtonPictures(back_, "picMenuBtnGoBack1a", "picMenuBtnGoBack1a", "picMenuBtnGoBack1b",
                       "picMenuBtnGoBack1b");
     back_.SetTransparent(1);
-    back_.SetColor(kKey);
+    back_.SetColor(KeyGreen());
     back_.Add<MapView, &MapView::OnBack>(evCommand, this);
     back_.Show(this);
     Show(parent);

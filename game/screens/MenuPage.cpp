@@ -1,13 +1,10 @@
 #include "screens/MenuPage.h"
 
+#include "core/GamePictures.h"
 #include "core/GameStatics.h"
 
 #include "foundation/TSwpFile.h"
 #include "media/resources/TPicture.h"
-
-namespace {
-const TColor kKeyGreen(0, 255, 0);
-} // namespace
 
 TPicture* MenuPicture(const char* key) {
     return dynamic_cast<TPicture*>(Resources().Find(key));
@@ -38,7 +35,7 @@ void ShowMenuButton(TListForm& button, TControl* page, int32_t x, int32_t y, con
     styles.SetRecord4(overPicture, 0, 0);
     styles.SetRecord5(overPicture, 0, 0);
     button.SetTransparent(1);
-    button.SetColor(kKeyGreen);
+    button.SetColor(KeyGreen());
     button.Show(page);
 }
 
@@ -54,7 +51,7 @@ void ShowMenuToggle(TListForm& toggle, TControl* page, int32_t x, int32_t y,
     styles.SetRecord4(MenuPicture(looks.offOver), 0, 0);
     styles.SetRecord5(MenuPicture(looks.onOver), 0, 0);
     toggle.SetTransparent(1);
-    toggle.SetColor(kKeyGreen);
+    toggle.SetColor(KeyGreen());
     toggle.SetEnabled(true);
     toggle.SetChecked(checked ? 1 : 0);
     toggle.Show(page);
@@ -65,7 +62,7 @@ void AttachMenuPicture(TImage& image, TControl* page, int32_t x, int32_t y, cons
     image.SetPos(x, y);
     image.SetAutoSize(1);
     image.SetTransparent(1);
-    image.SetColor(kKeyGreen);
+    image.SetColor(KeyGreen());
     image.Attach(page);
 }
 
@@ -88,6 +85,6 @@ void ShowMenuScrollBar(TStyleScrollBar& bar, TStyle (&styles)[3], TPicture* albu
     bar.SetThumbStyle(&styles[2]);
     bar.SetTrack(album, 0, parts.track);
     bar.SetTransparent(1);
-    bar.SetColor(kKeyGreen);
+    bar.SetColor(KeyGreen());
     bar.Show(page);
 }

@@ -1,6 +1,7 @@
 #include "screens/TInventoryView.h"
 
 #include "core/GameHost.h"
+#include "core/GamePictures.h"
 #include "core/GameStatics.h"
 
 #include "script/ScriptEvents.h"
@@ -14,7 +15,6 @@ namespace {
 constexpr int32_t kWidth = 635, kHeight = 352;
 constexpr int32_t kColumns = 6, kSlotSize = 54;
 constexpr int32_t kFirstColumn = 280, kFirstRow = 30, kPitch = 58;
-const TColor kKey(0, 255, 0);
 
 TMetaImg* Album(const char* key) {
     return dynamic_cast<TMetaImg*>(Resources().Find(key));
@@ -78,7 +78,7 @@ void TInventoryView::Create(TControl* parent) {
     panel_.Attach(this);
     PlacePicture(frame_, panels, 0, [](int32_t, int32_t) { return TPoint(0, 0); });
     frame_.SetTransparent(1);
-    frame_.SetColor(kKey);
+    frame_.SetColor(KeyGreen());
     frame_.Attach(this);
     slots_.clear();
     LayOutSlots();
@@ -95,7 +95,7 @@ void TInventoryView::LayOutSlots() {
         control.Show(this);
         control.SetVisible(false);
         control.SetTransparent(1);
-        control.SetColor(kKey);
+        control.SetColor(KeyGreen());
         // The word is the slot's number: the entries the table holds now.
         control.Add<TInventoryView, &TInventoryView::OnClick>(evCommand, this,
                                                               uintptr_t(slots_.size()));

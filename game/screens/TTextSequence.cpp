@@ -62,7 +62,7 @@ constexpr std::pair<const char*, int32_t> kAligns[] = {{"Left", 0}, {"Center", 1
 constexpr std::pair<const char*, int32_t> kVertAligns[] = {
     {"Top", 0}, {"Middle", 1}, {"Bottom", 2}, {"Baseline", 3}};
 
-const std::string kGlobal = "Global";
+constexpr char kGlobal[] = "Global";
 
 } // namespace
 

@@ -5,7 +5,6 @@
 #include "foundation/TEvent.h"
 
 namespace {
-const TColor kKey(0, 255, 0);
 constexpr int32_t kTop = 543, kWidth = 108, kHeight = 57;
 } // namespace
 
@@ -18,7 +17,7 @@ void TaskBarPanel::Build(int32_t x, const char* backgroundKey, const Place& firs
     background_.SetRect(0, 0, kWidth, kHeight);
     background_.SetSource(NamedPicture(backgroundKey));
     background_.SetTransparent(1);
-    background_.SetColor(kKey);
+    background_.SetColor(KeyGreen());
     background_.Attach(this);
     first_.SetRect(first.x, first.y, first.w, first.h);
     second_.SetRect(second.x, second.y, second.w, second.h);
@@ -27,7 +26,7 @@ void TaskBarPanel::Build(int32_t x, const char* backgroundKey, const Place& firs
 void TaskBarPanel::Finish(TControl* parent) {
     for (TListForm* button : {&first_, &second_}) {
         button->SetTransparent(1);
-        button->SetColor(kKey);
+        button->SetColor(KeyGreen());
         button->Show(this);
     }
     Show(parent);

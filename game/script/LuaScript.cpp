@@ -35,6 +35,7 @@ public:
     ScriptEntry& operator=(const ScriptEntry&) = delete;
 
 private:
+    // Process-wide: the interpreter's C interface has one current state, so the one entered is too.
     static inline lua_State* running_ = nullptr;
     LuaStateScope scope_;
     TDeleteLaterHold hold_;

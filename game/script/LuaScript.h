@@ -22,6 +22,7 @@ public:
     static constexpr long kInstructionBudget = 50000000;
     // The budget in force, process-wide like the current state (a fuzzer
     // lowers it to get through endless loops quickly).
+    // Process-wide: the interpreter's C interface takes the budget for the one current state.
     static inline long instructionBudget = kInstructionBudget;
     // The error report's limits: one line, and the whole (with terminators).
     static constexpr int kLineLimit = 500;
