@@ -35,7 +35,6 @@ protected:
     void SetUp() override { testsupport::UseMemoryDesktopWithRegistryIn(folder_.Path()); }
     void TearDown() override {
         GDL_exit();
-        platform::SetDesktop16Layout555(false);
         platform::SetSimulatedVersion(platform::kVersionWindows95);
         unsetenv("XDG_CONFIG_HOME");
     }

@@ -1,10 +1,15 @@
 // What one session leaves behind is not seen by the next: each module's state
 // lives in the session and goes when it ends.
+#include "platform/Adapter.h"
 #include "platform/File.h"
 #include "platform/FindFile.h"
 #include "platform/Kernel.h"
 #include "platform/Module.h"
+#include "platform/Host.h"
 #include "platform/Session.h"
+#include "platform/Vbe.h"
+#include "platform/Vbeaf.h"
+#include "platform/Vga.h"
 
 #include "TempDir.h"
 
@@ -19,6 +24,22 @@ int Answer() {
     return 42;
 }
 const platform::ModuleExport kExports[] = {{"Answer", platform::ExportOf(&Answer)}};
+
+constexpr uint32_t kHookMark = 0x4F4B;
+
+void MarkingBios(platform::RealModeRegs* r, uint8_t*) {
+    r->eax = kHookMark;
+}
+
+// Whether the VESA BIOS of a fresh card answers through the hook.
+bool BiosHooked() {
+    platform::UseHost(platform::HostKind::Memory);
+    if (!platform::UseAdapter("vbe20")) return false;
+    platform::RealModeRegs r{};
+    r.eax = 0x4F00;
+    platform::RealModeInterrupt(0x10, &r);
+    return r.eax == kHookMark;
+}
 
 struct Case {
     const char* name;
@@ -67,6 +88,23 @@ TEST(SessionState, TheNextSessionStartsClean) {
              return nullptr;
          },
          [](void*) { return LoadLibraryA("left.dll") != nullptr; }},
+        {"VESA BIOS hook",
+         [](const std::string&) {
+             platform::SetVbeBiosHook(MarkingBios);
+             return nullptr;
+         },
+         [](void*) { return BiosHooked(); }},
+        // A handle kept past its session must not reach the address it stood
+        // for (adapter memory among them goes with the session).
+        {"VBE/AF handle",
+         [](const std::string&) -> void* {
+             static int target = 0;
+             return reinterpret_cast<void*>(uintptr_t(platform::VbeafHandleOf(&target)));
+         },
+         [](void* handle) {
+             return platform::VbeafAddressOf(uint32_t(reinterpret_cast<uintptr_t>(handle))) !=
+                    nullptr;
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

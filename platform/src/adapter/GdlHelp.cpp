@@ -3,6 +3,7 @@
 // mode through it for a caller that does not load the driver itself.
 #include "AccelInternal.h"
 #include "AdapterInternal.h"
+#include "../host/SessionParts.h"
 
 #include "platform/DeviceIo.h"
 #include "platform/Vbeaf.h"
@@ -21,19 +22,26 @@ struct DeviceHandle {
     int unused = 0;
 };
 
+// The device handles the session opened; they close when it ends.
 struct Device {
     std::vector<std::unique_ptr<DeviceHandle>> open;
-    // Images handed out stay alive for the process: a caller may keep one.
-    std::vector<std::unique_ptr<std::vector<uint8_t>>> images;
 };
 
 Device& D() {
-    static Device* d = new Device;
-    return *d;
+    return platform::SessionState<platform::PartId::GdlHelp, Device>();
+}
+
+using Images = std::vector<std::unique_ptr<std::vector<uint8_t>>>;
+
+// Process-wide: a caller may keep a driver image handed out past the session
+// that loaded it (the graphics library's driver points into one).
+Images& LoadedImages() {
+    static auto* images = new Images;
+    return *images;
 }
 
 std::vector<uint8_t>* currentImage() {
-    return D().images.empty() ? nullptr : D().images.back().get();
+    return LoadedImages().empty() ? nullptr : LoadedImages().back().get();
 }
 
 uint32_t word(const void* in, DWORD size, int index) {
@@ -71,7 +79,7 @@ HANDLE CreateFileA(const char* name, DWORD, DWORD, void*, DWORD creation, DWORD 
         image->resize(std::max(image->size(), size_t(platform::vbeaf::kHeaderSize)));
         platform::VbeafCallCode(image->data(), image->size(),
                                 word(image->data() + platform::vbeaf::kInitEntry, 4, 0));
-        d.images.push_back(std::move(image));
+        LoadedImages().push_back(std::move(image));
     }
     d.open.push_back(std::make_unique<DeviceHandle>());
     return d.open.back().get();

@@ -1,6 +1,7 @@
 // The 32-bit handles a VBE/AF driver image holds in place of addresses, and
 // the calls into it: only our accelerator's stubs and entry handles run.
 #include "AccelInternal.h"
+#include "../host/SessionParts.h"
 
 #include "platform/Vbeaf.h"
 
@@ -17,6 +18,8 @@ constexpr uint32_t kAddressBase = 0x10000000u;
 constexpr uint32_t kCallbackBase = 0x20000000u;
 constexpr uint32_t kFarCallbackBase = 0x28000000u;
 
+// The session's handles: the addresses they stand for (adapter memory among
+// them) go with the session, so a handle kept past it finds nothing.
 struct Tables {
     std::mutex lock;
     std::vector<void*> addresses;
@@ -25,8 +28,7 @@ struct Tables {
 };
 
 Tables& T() {
-    static Tables t;
-    return t;
+    return SessionState<PartId::VbeafHandles, Tables>();
 }
 
 uint32_t handleIn(std::vector<void*>& table, void* address, uint32_t base) {

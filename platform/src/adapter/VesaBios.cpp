@@ -4,6 +4,7 @@
 // scheduling and stereo, DAC width, palette, the protected-mode table and
 // pixel clocks. Blocks go through ES:DI in real-mode memory, bounded by it.
 #include "AdapterInternal.h"
+#include "../host/SessionParts.h"
 #include "VgaInternal.h"
 
 #include "platform/FsDirect.h"
@@ -351,9 +352,13 @@ void pixelClock(const AdapterVbe& b, RealModeRegs* r) {
     setAx(r, kOk);
 }
 
+// The BIOS a session's test put in place of the personality's own.
+struct BiosHook {
+    VbeBiosHook call = nullptr;
+};
+
 VbeBiosHook& hook() {
-    static VbeBiosHook h = nullptr;
-    return h;
+    return SessionState<PartId::VesaBios, BiosHook>().call;
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -34,15 +35,17 @@ void Describe(const platform::DisplayMode& mode, DEVMODEA* out) {
     out->dmDisplayFrequency = static_cast<DWORD>(mode.frequency);
 }
 
-// The desktop's own mode: the one in use when a program first asks about
+// The desktop's own mode: the one in use when the session first asks about
 // display settings, before it changes them.
+struct Desktop {
+    std::once_flag known;
+    platform::DisplayMode mode{};
+};
+
 platform::DisplayMode DesktopMode() {
-    static const platform::DisplayMode desktop = [] {
-        platform::DisplayMode m{};
-        platform::GetCurrentDisplayMode(&m);
-        return m;
-    }();
-    return desktop;
+    Desktop& desktop = platform::SessionState<platform::PartId::DesktopMode, Desktop>();
+    std::call_once(desktop.known, [&] { platform::GetCurrentDisplayMode(&desktop.mode); });
+    return desktop.mode;
 }
 
 } // namespace

@@ -119,8 +119,10 @@ struct Engine {
     }
 };
 
+// Process-wide: fontconfig's state is global to the process (given back only
+// at exit), and the faces are a cache of host files no program sees.
 Engine& GetEngine() {
-    static Engine* engine = new Engine; // lives as long as the program
+    static Engine* engine = new Engine;
     return *engine;
 }
 

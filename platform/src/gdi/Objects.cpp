@@ -20,6 +20,9 @@ const PALETTEENTRY kStaticColors[20] = {
     {0, 0, 255, 0},     {255, 0, 255, 0},   {0, 255, 255, 0},   {255, 255, 255, 0},
 };
 
+// Process-wide: the graphics library's device contexts live until it is reset,
+// past the session that made them, and write into their DIB sections' bits
+// through raw pointers: the objects must stay alive as long.
 State& GetState() {
     static State* state = [] {
         auto* s = new State;

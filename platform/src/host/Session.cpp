@@ -41,8 +41,8 @@ void SessionParts::Clear() {
 
 SessionParts& CurrentParts() {
     if (SessionParts* running = g_running.load(std::memory_order_acquire)) return *running;
-    // Outside any session: never freed, as statics may call the layer while
-    // the program exits.
+    // Process-wide: the parts outside any session, never freed, as statics
+    // may call the layer while the program exits.
     static SessionParts* const outside = new SessionParts;
     return *outside;
 }

@@ -37,6 +37,7 @@ enum class PartId : int {
     AviSwitches,
     AviChoice,
     DisplayCounts,
+    DesktopMode,
     ScreenSaver,
     DebugOutput,
     MessageWaits,
@@ -79,7 +80,7 @@ private:
 SessionParts& CurrentParts();
 
 template <class T> struct PartHolder final : SessionPart {
-    T value;
+    T value{}; // a plain type starts zeroed, never indeterminate
     void Close() override {
         if constexpr (requires(T & t) { t.Close(); }) value.Close();
     }

@@ -21,7 +21,7 @@ struct ThreadHandle {
     void* argument = nullptr;
 };
 
-// Process-wide on purpose: a thread id is never given twice in a run.
+// Process-wide: a thread id is never given twice in a run.
 std::atomic<unsigned> nextId{1};
 
 void Run(ThreadHandle* h) {

@@ -68,6 +68,7 @@ std::string Normalize(const char* name) {
 }
 
 // What other parts of the program look up in the system's own modules.
+// Process-wide: constant tables, filled with addresses at start-up.
 const platform::ModuleExport kGdi32[] = {
     {"CreateDIBSection", platform::ExportOf(&CreateDIBSection)},
     {"SetDIBColorTable", platform::ExportOf(&SetDIBColorTable)},
@@ -80,10 +81,12 @@ const platform::ModuleExport kGdi32[] = {
     {"DeleteObject", platform::ExportOf(&DeleteObject)},
     {"GetDeviceCaps", platform::ExportOf(&GetDeviceCaps)},
 };
+// Process-wide: a constant table, filled with addresses at start-up.
 const platform::ModuleExport kUser32[] = {
     {"ChangeDisplaySettingsA", platform::ExportOf(&ChangeDisplaySettingsA)},
     {"EnumDisplaySettingsA", platform::ExportOf(&EnumDisplaySettingsA)},
 };
+// Process-wide: a constant table, filled with addresses at start-up.
 const platform::ModuleExport kKernel32[] = {
     {"GetVersion", platform::ExportOf(&GetVersion)},
     {"LoadLibraryA", platform::ExportOf(&LoadLibraryA)},
