@@ -91,7 +91,7 @@ private:
 
 // The open handle (guarded by the device lock) and the next handle value.
 WaveOutStream* current = nullptr;
-// Process-wide on purpose: a closed handle never names a later stream.
+// Process-wide: a closed handle never names a later stream, in any session.
 uintptr_t nextSerial = 0x5700;
 
 WaveOutStream* Find(HWAVEOUT handle) {
