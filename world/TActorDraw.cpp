@@ -18,7 +18,7 @@
 #include "gdl/draw.h"
 #include "gdl/pixelformat.h"
 #include "media/devices/TDispDev.h"
-#include "ui/TEngine.h"
+#include "foundation/TServices.h"
 
 #include <algorithm>
 #include <cmath>
@@ -47,7 +47,7 @@ struct ActorScratch : TEnginePart {
 };
 
 ActorScratch& TheScratch() {
-    return TEngine::Require("actors' scratch surface").Part<ActorScratch>();
+    return EnginePart<ActorScratch>("actors' scratch surface");
 }
 
 Surface16& Scratch() {

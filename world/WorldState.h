@@ -4,7 +4,7 @@
 // a program or a test builds starts from the values below.
 #pragma once
 
-#include "ui/TEngine.h"
+#include "foundation/TServices.h"
 
 #include <cstdint>
 

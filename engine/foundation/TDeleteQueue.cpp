@@ -21,7 +21,9 @@ struct Queued {
 };
 
 // The engine's queue: what waits to be deleted and what may not be yet.
-struct Queue : TEngineLocal {
+struct Queue : TEnginePart {
+    // Objects are deleted while the services close.
+    static constexpr TPartEnd kEnd = TPartEnd::AfterServices;
     std::deque<Queued> items;
     std::vector<const TObject*> pinned;
     bool draining = false;
@@ -29,7 +31,7 @@ struct Queue : TEngineLocal {
 
 // Null while no engine runs: nothing is queued, pinned or held then.
 Queue* QueueOrNull() {
-    return EngineLocalOrNull<TEngineLocalId::DeleteQueue, Queue>();
+    return EnginePartOrNull<Queue>();
 }
 
 Queue& TheQueue() {

@@ -12,21 +12,22 @@
 namespace {
 
 // The program's paths, the engine's for its run.
-struct State : TEngineLocal {
+struct State : TEnginePart {
+    static constexpr TPartEnd kEnd = TPartEnd::AfterServices;
     TString profile{""};
     TString root{""};
     TString base{""};
 };
 
 State& Paths() {
-    State* state = EngineLocalOrNull<TEngineLocalId::FilePaths, State>();
+    State* state = EnginePartOrNull<State>();
     if (!state) MissingService("program's paths");
     return *state;
 }
 
 // The paths to read: empty ones while no engine runs.
 const char* PathOrEmpty(TString State::*which) {
-    State* state = EngineLocalOrNull<TEngineLocalId::FilePaths, State>();
+    State* state = EnginePartOrNull<State>();
     return state ? (state->*which).c_str() : "";
 }
 

@@ -8,6 +8,7 @@
 // the spot that would outlive every engine.
 #pragma once
 
+#include "foundation/TEngineParts.h"
 #include "foundation/TRef.h"
 
 #include <atomic>
@@ -31,15 +32,6 @@ struct TDispHooks;
 struct GdlLinkedDriver;
 struct TPalCache;
 struct TTimerRegistry;
-
-// State a part of the engine keeps for one engine's run (the delete queue,
-// the program's paths, the dirty rectangles): built on first use from the
-// main thread, destroyed with the engine.
-struct TEngineLocal {
-    virtual ~TEngineLocal() = default;
-};
-enum class TEngineLocalId : size_t { DeleteQueue, FilePaths, DirtyRects, Count };
-constexpr size_t kEngineLocals = static_cast<size_t>(TEngineLocalId::Count);
 
 // The engine's own settings and hooks, kept by the engine object for its run
 // and read by its parts: a new engine starts from these values, and nothing
@@ -70,9 +62,6 @@ struct TEngineSettings {
     int32_t linkedDriverCount = 0;
     // Deliveries of events under way: objects meant for deletion wait.
     int32_t deleteHolds = 0;
-    // The parts' own state for this run, by TEngineLocalId (the engine's
-    // slots).
-    std::unique_ptr<TEngineLocal>* locals = nullptr;
 };
 
 struct TServices {
@@ -92,9 +81,11 @@ struct TServices {
     bool applicationRunning = false;
     // The application's hint window while one is shown.
     TRef<TWinForm> hintWindow;
-    // The engine's settings and the display's hooks, owned by the engine.
+    // The engine's settings, the display's hooks and the layers' parts,
+    // owned by the engine.
     TEngineSettings* settings = nullptr;
     TDispHooks* displayHooks = nullptr;
+    TEngineParts* parts = nullptr;
 };
 
 // The slots of the current engine; all empty while none is built. Written
@@ -106,9 +97,12 @@ TEngineSettings& EngineSettings();
 // The same to read, the defaults while no engine runs.
 const TEngineSettings& EngineSettingsOrDefaults();
 
-// The running engine's state of kind T in slot Id, built on first use; null
-// while no engine runs. Main thread only.
-template <TEngineLocalId Id, class T> T* EngineLocalOrNull();
+// The running engine's part of type T (TEngineParts.h), built on its first
+// use; null while no engine runs. Main thread only.
+template <class T> T* EnginePartOrNull();
+// The same, ending the program with a report that names `what` while no
+// engine runs.
+template <class T> T& EnginePart(const char* what);
 
 // Ends the program with a report that `service` was used with no engine.
 [[noreturn]] void MissingService(const char* service);
@@ -119,13 +113,16 @@ template <class T> T& RequireService(T* slot, const char* service) {
     return *slot;
 }
 
-template <TEngineLocalId Id, class T> T* EngineLocalOrNull() {
-    TEngineSettings* settings = Services().settings;
-    if (!settings || !settings->locals) return nullptr;
-    std::unique_ptr<TEngineLocal>& slot = settings->locals[static_cast<size_t>(Id)];
-    if (!slot) {
-        slot.reset(new (std::nothrow) T);
-        if (!slot) MissingService("memory (out of memory while building engine state)");
-    }
-    return static_cast<T*>(slot.get());
+template <class T> T* EnginePartOrNull() {
+    TEngineParts* parts = Services().parts;
+    if (!parts) return nullptr;
+    T* part = parts->Get<T>();
+    if (!part) MissingService("memory (out of memory while building engine state)");
+    return part;
+}
+
+template <class T> T& EnginePart(const char* what) {
+    T* part = EnginePartOrNull<T>();
+    if (!part) MissingService(what);
+    return *part;
 }

@@ -65,7 +65,7 @@ TEngine::TEngine(const platform::SessionOptions& platform) : session_(platform) 
     TServices& s = Services();
     s = TServices{};
     s.settings = &settings_;
-    settings_.locals = locals_;
+    s.parts = &parts_;
     displayHooks_ = std::make_unique<TDispHooks>();
     s.displayHooks = displayHooks_.get();
     // The program's paths start empty with the engine: a resource kept from
@@ -118,8 +118,7 @@ void TEngine::StopApplication() {
 
 void TEngine::TearDown() {
     TServices& s = Services();
-    while (!parts_.empty())
-        parts_.pop_back();
+    parts_.EndBeforeServices();
     fonts_->Empty();
     Destroy(fonts_, s.fonts);
     if (sound_->IsStarted()) {

@@ -6,8 +6,9 @@
 // the cursor device, the sound device and the font list, makes them what
 // TError, TCache::Global, TEventMgr::Global, TDispDev::Global,
 // TCursDev::Global, TSndDev::Global and TFontList::Global reach, and destroys
-// them in the reverse order. Parts of the layers above (the world's state)
-// hang on it too, and go before the services.
+// them in the reverse order. It owns the layers' parts (foundation/
+// TEngineParts.h: the world's state, the delete queue...) too: most go before
+// the services, the few the services use as they close after them.
 //
 // The application is the program's own object (a TWinApp or a class derived
 // from it), built after the engine and destroyed before it; it registers
@@ -22,7 +23,6 @@
 #include "platform/Session.h"
 
 #include <memory>
-#include <vector>
 
 class TCache;
 class TCursDev;
@@ -32,12 +32,6 @@ class TEventMgr;
 class TFontList;
 class TSndDev;
 struct TTimerRegistry;
-
-// Something a layer above the engine keeps per engine (the world's state).
-class TEnginePart {
-public:
-    virtual ~TEnginePart() = default;
-};
 
 class TEngine {
 public:
@@ -51,14 +45,6 @@ public:
     // The same, ending the program with a report when there is none.
     static TEngine& Require(const char* what);
 
-    // The part of type T, built on first use and kept until the engine goes.
-    template <class T> T& Part() {
-        for (const std::unique_ptr<TEnginePart>& part : parts_)
-            if (T* found = dynamic_cast<T*>(part.get())) return *found;
-        parts_.push_back(std::make_unique<T>());
-        return static_cast<T&>(*parts_.back());
-    }
-
     bool HostReady() const { return session_.HostReady(); }
 
 private:
@@ -68,7 +54,9 @@ private:
 
     platform::Session session_;
     TEngineSettings settings_;
-    std::unique_ptr<TEngineLocal> locals_[kEngineLocals];
+    // Destroyed after the services are and the accessors handed back: the
+    // parts that outlive the services go last.
+    TEngineParts parts_;
     std::unique_ptr<TDispHooks> displayHooks_;
     std::unique_ptr<TError> error_;
     std::unique_ptr<TTimerRegistry> timers_;
@@ -78,7 +66,6 @@ private:
     std::unique_ptr<TCursDev> cursor_;
     std::unique_ptr<TSndDev> sound_;
     std::unique_ptr<TFontList> fonts_;
-    std::vector<std::unique_ptr<TEnginePart>> parts_;
     TServices outerServices_;
     TEngine* outer_ = nullptr;
 };

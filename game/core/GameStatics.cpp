@@ -40,7 +40,7 @@ GameStatics::~GameStatics() {
 GameStatics& Statics() {
     TEngine& engine = TEngine::Require("the game");
     if (g_going.statics && g_going.engine == &engine) return *g_going.statics;
-    return engine.Part<GameStatics>();
+    return EnginePart<GameStatics>("the game");
 }
 
 GameHost& Host() {

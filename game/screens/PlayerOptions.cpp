@@ -27,7 +27,7 @@ bool OpenConfiguration(TProfile& profile) {
 } // namespace
 
 PlayerOptions& PlayerOptions::Get() {
-    return TEngine::Require("player options").Part<PlayerOptions>();
+    return EnginePart<PlayerOptions>("player options");
 }
 
 int32_t PlayerOptions::Level(int32_t volume) {

@@ -6,7 +6,7 @@
 // the engine's 0 to 127.
 #pragma once
 
-#include "ui/TEngine.h"
+#include "foundation/TServices.h"
 
 #include <cstdint>
 

@@ -7,7 +7,9 @@
 namespace {
 
 // The display's rectangles, the engine's for its run.
-struct Store : TEngineLocal {
+struct Store : TEnginePart {
+    // The display forgets its rectangles as it closes.
+    static constexpr TPartEnd kEnd = TPartEnd::AfterServices;
     TRectLst pages[2];
     TRectArea clip{0, 0, 0, 0};
     int32_t changed = 0;
@@ -17,7 +19,7 @@ struct Store : TEngineLocal {
 };
 
 Store& store() {
-    Store* running = EngineLocalOrNull<TEngineLocalId::DirtyRects, Store>();
+    Store* running = EnginePartOrNull<Store>();
     if (!running) MissingService("dirty rectangles");
     return *running;
 }

@@ -29,6 +29,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -220,6 +221,50 @@ TEST(TEngineTest, ReferencesFromAnEngineThatWentStayDead) {
     }
     EXPECT_EQ(display.Get(), nullptr);
     EXPECT_EQ(queued.Get(), nullptr);
+}
+
+// Parts of the layers that record how they go: their name, and whether the
+// services of the engine that built them were still there.
+std::vector<std::string>* g_partsGone = nullptr;
+
+template <char Name> struct LoggedPart : TEnginePart {
+    TCache* cache = Services().cache;
+    int value = 0;
+    ~LoggedPart() override {
+        if (!g_partsGone) return;
+        g_partsGone->push_back(std::string(1, Name) +
+                               (Services().cache == cache ? " up" : " down"));
+        // Asks for a part built after it, gone already, as it goes.
+        if (Name == 'a') EnginePart<LoggedPart<'b'>>("part b");
+    }
+};
+
+struct LatePart : LoggedPart<'z'> {
+    static constexpr TPartEnd kEnd = TPartEnd::AfterServices;
+};
+
+// One object per type for an engine's run, a fresh one in an inner engine;
+// they go the last built first while the services still run, one built again
+// as they go goes too, and the few the services use as they close go after.
+TEST(TEngineTest, PartsGoLastBuiltFirstAndAfterTheServicesOnlyWhenTheySaySo) {
+    std::vector<std::string> gone;
+    g_partsGone = &gone;
+    auto& outer = EnginePart<LoggedPart<'b'>>("part b");
+    outer.value = 7;
+    {
+        TEngine inner;
+        EXPECT_EQ(EnginePartOrNull<LatePart>(), EnginePartOrNull<LatePart>());
+        auto& a = EnginePart<LoggedPart<'a'>>("part a");
+        auto& b = EnginePart<LoggedPart<'b'>>("part b");
+        EXPECT_NE(static_cast<void*>(&a), static_cast<void*>(&b));
+        EXPECT_NE(&b, &outer);
+        EXPECT_EQ(b.value, 0);
+        EXPECT_EQ(&EnginePart<LoggedPart<'a'>>("part a"), &a);
+    }
+    EXPECT_EQ(gone, (std::vector<std::string>{"b up", "a up", "b up", "z down"}));
+    EXPECT_EQ(&EnginePart<LoggedPart<'b'>>("part b"), &outer);
+    EXPECT_EQ(outer.value, 7);
+    g_partsGone = nullptr;
 }
 
 TEST(TEngineDeathTest, AServiceUsedWithoutAnEngineEndsWithAReport) {
