@@ -124,9 +124,12 @@ void rebuildPalette(GdlDeviceContext* d, HDC hdc, const GdlPaletteEntry* palette
             log.entries[i] = reserved(palette[i]);
     }
     forceEnds(log.entries, d);
-    if (d->winPalette) DeleteObject(d->winPalette);
+    // The old palette goes once the new one has taken its place in the DC: a
+    // palette still selected is not deleted.
+    HPALETTE old = d->winPalette;
     d->winPalette = CreatePalette(reinterpret_cast<const LOGPALETTE*>(&log));
     if (d->winPalette) SelectPalette(hdc, d->winPalette, FALSE);
+    if (old) DeleteObject(old);
 }
 
 void animatePalette(GdlDeviceContext* d, HDC hdc, const GdlPaletteEntry* palette, int32_t count,
@@ -185,10 +188,11 @@ int32_t WINDC_init(GdlDeviceContext* dc, int32_t, int32_t, HWND window, int32_t,
 
 void WINDC_destroy(GdlDeviceContext* dc) {
     DRV_detachState(dc, &driver().shared);
-    if (dc->winPalette) DeleteObject(dc->winPalette);
-    dc->winPalette = nullptr;
+    // The DC first: the palette selected in it is deleted only after.
     if (!GDL_isWin32s() && dc->winDC) ReleaseDC(dc->window, dc->winDC);
     dc->winDC = nullptr;
+    if (dc->winPalette) DeleteObject(dc->winPalette);
+    dc->winPalette = nullptr;
 }
 
 void WINDC_setupVectors(GdlDeviceContext* dc) {

@@ -57,6 +57,12 @@ protected:
         return GDL_createWindowedDC(window);
     }
 
+    // A small window on an 8-bit desktop.
+    GdlDeviceContext* StartOnAPalettedDesktop() {
+        platform::SetMemoryDesktop(1024, 768, 8);
+        return Start(OpenWindow(32, 32));
+    }
+
     testsupport::TempDir folder_;
 };
 
@@ -232,6 +238,24 @@ TEST_F(Windowed, IdentityPaletteKeepsTheStaticsAndForcesTheEnds) {
     const PALETTEENTRY mid = entryOf(wp, 100);
     EXPECT_EQ(mid.peRed, palette[100].red);
     EXPECT_EQ(mid.peBlue, palette[100].blue);
+}
+
+// The window's palette is selected in the window's DC: each new realisation
+// and the end of the context give the palettes they replace back.
+TEST_F(Windowed, RealisedPalettesAreGivenBack) {
+    GdlDeviceContext* dc = StartOnAPalettedDesktop();
+    ASSERT_NE(dc, nullptr);
+    auto palette = greyRamp();
+    GDL_realizeIdentityPalette(dc, palette.get(), 256, 0, 0);
+    HPALETTE first = GDL_liveDC(dc)->winPalette;
+    GDL_realizeIdentityPalette(dc, palette.get(), 256, 0, -1); // built anew, not animated
+    HPALETTE second = GDL_liveDC(dc)->winPalette;
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(GetObjectType(first), 0u);
+    EXPECT_EQ(GetObjectType(second), DWORD(OBJ_PAL));
+    GDL_exit();
+    EXPECT_EQ(GetObjectType(second), 0u);
 }
 
 TEST_F(Windowed, AnimationStopsAtTheLastEntry) {

@@ -20,9 +20,11 @@ const PALETTEENTRY kStaticColors[20] = {
     {0, 0, 255, 0},     {255, 0, 255, 0},   {0, 255, 255, 0},   {255, 255, 255, 0},
 };
 
-// Process-wide: the graphics library's device contexts live until it is reset,
-// past the session that made them, and write into their DIB sections' bits
-// through raw pointers: the objects must stay alive as long.
+// Process-wide: the graphics library's device contexts (process-wide too)
+// write into their DIB sections' bits through raw pointers and outlive the
+// session that made them: a session started inside another gives the outer
+// one's parts back, while the outer engine's display goes on drawing into its
+// sections once the inner engine is gone. The objects must stay alive as long.
 State& GetState() {
     static State* state = [] {
         auto* s = new State;
