@@ -93,6 +93,12 @@ TEST(SessionState, TheNextSessionStartsClean) {
          [](void* handle) {
              return GetProcAddress(static_cast<HMODULE>(handle), "BitBlt") != nullptr;
          }},
+        {"simulated version",
+         [](const std::string&) {
+             platform::SetSimulatedVersion(platform::kVersionWin32s);
+             return nullptr;
+         },
+         [](void*) { return GetVersion() == platform::kVersionWin32s; }},
         {"VESA BIOS hook",
          [](const std::string&) {
              platform::SetVbeBiosHook(MarkingBios);
