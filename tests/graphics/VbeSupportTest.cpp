@@ -35,8 +35,7 @@ class VbeSupport : public ::testing::Test {
 protected:
     void SetUp() override { testsupport::UseMemoryDesktopWithRegistryIn(folder_.Path(), 32); }
     void TearDown() override {
-        platform::SetVbeBiosHook(nullptr);
-        GDL_exit();
+        GDL_exit(); // on the test's BIOS: the hook goes with the session after it
         unsetenv("XDG_CONFIG_HOME");
     }
     // The library started on `card` with every linked driver, in `mode`.

@@ -34,8 +34,7 @@ class Windowed : public ::testing::Test {
 protected:
     void SetUp() override { testsupport::UseMemoryDesktopWithRegistryIn(folder_.Path()); }
     void TearDown() override {
-        GDL_exit();
-        platform::SetSimulatedVersion(platform::kVersionWindows95);
+        GDL_exit(); // the simulated version goes back to the default with the session
         unsetenv("XDG_CONFIG_HOME");
     }
 

@@ -32,7 +32,7 @@ TEST(Clock, AdvanceHandsTheTargetToTheTimerHook) {
 }
 
 TEST(Clock, AdvanceIsIgnoredOnRealTime) {
-    platform::ClockUseVirtual(false);
+    ASSERT_FALSE(platform::ClockIsVirtual()) << "a session's clock is real without options";
     uint32_t before = platform::ClockNow();
     platform::ClockAdvance(100000);
     EXPECT_LT(platform::ClockNow() - before, 100000u);

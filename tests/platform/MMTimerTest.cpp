@@ -112,7 +112,6 @@ bool PassMarker(UINT delay) {
 }
 
 TEST(RealTimers, PeriodicTimersRunSerialisedOnTheTimerThread) {
-    platform::ClockUseVirtual(false);
     realCalls = 0;
     UINT a = timeSetEvent(5, 0, Count, 0, TIME_PERIODIC);
     UINT b = timeSetEvent(3, 0, Count, 0, TIME_PERIODIC);
@@ -135,7 +134,6 @@ void CALLBACK WaitsForCaller(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {
 }
 
 TEST(RealTimers, KillWhileTheCallbackWaitsOnTheCallersLockDoesNotDeadlock) {
-    platform::ClockUseVirtual(false);
     entered = finished = false;
     UINT id;
     {

@@ -29,6 +29,12 @@ protected:
     }
 };
 
+// The same on the session's own real time.
+class RealTimeQueue : public Queue {
+protected:
+    RealTimeQueue() { virtualFromMs_ = std::nullopt; }
+};
+
 TEST_F(Queue, ClickSetsTheCursorFirstAndDoubleClicksOnDblclkClasses) {
     platform::InjectMouseMove(w, 10, 20);
     platform::InjectMouseButton(w, MouseButton::Left, true, 10, 20);
@@ -405,8 +411,7 @@ TEST_F(Queue, SendFromAnotherThreadRunsOnTheOwnerWhileItReads) {
 // On real time a reader waiting in GetMessageA sleeps until something comes:
 // a message posted or sent from another thread wakes it, and the wait costs a
 // few rounds however long it lasts (a poll would count one per millisecond).
-TEST_F(Queue, GetMessageSleepsUntilSomethingArrives) {
-    platform::ClockUseVirtual(false);
+TEST_F(RealTimeQueue, GetMessageSleepsUntilSomethingArrives) {
     Override() = [](HWND, UINT m, WPARAM, LPARAM, LRESULT* r) {
         if (m != WM_USER + 9) return false;
         *r = 7;
@@ -527,8 +532,7 @@ TEST_F(Queue, MessageWaitOnVirtualTimeEndsAtWhatArrivesFirst) {
 }
 
 // On real time a post from another thread ends the wait long before its end.
-TEST_F(Queue, MessageWaitOnRealTimeWakesOnAnotherThreadsPost) {
-    platform::ClockUseVirtual(false);
+TEST_F(RealTimeQueue, MessageWaitOnRealTimeWakesOnAnotherThreadsPost) {
     std::thread other([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         PostMessageA(w, WM_NULL, 0, 0);

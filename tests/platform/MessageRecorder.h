@@ -56,7 +56,7 @@ inline std::vector<UINT> Messages(const std::vector<UINT>& keep = {}) {
 class UserTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        testsupport::StartHeadless(1000);
+        testsupport::StartHeadless(virtualFromMs_);
         Log().clear();
         Override() = nullptr;
         WNDCLASSA wc{};
@@ -67,6 +67,9 @@ protected:
         ASSERT_NE(RegisterClassA(&wc), 0);
     }
     void TearDown() override { Override() = nullptr; }
+    // Virtual time from here; a fixture that wants the session's real time
+    // clears it in its constructor.
+    std::optional<uint32_t> virtualFromMs_ = 1000;
     HWND Make(DWORD style = WS_OVERLAPPEDWINDOW, const char* caption = "Recorder test") {
         return CreateWindowExA(0, "Recorder", caption, style, 100, 50, 320 + 8, 240 + 27, nullptr,
                                nullptr, nullptr, nullptr);

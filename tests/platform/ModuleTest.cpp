@@ -112,6 +112,31 @@ TEST_F(Modules, TestsCanTakeAModuleOrASymbolAway) {
     EXPECT_EQ(LoadLibraryA("FSDIR_32.DLL"), nullptr);
 }
 
+// A handle is good from its module's load to its unload: one kept past that
+// is refused, even once a module registered in its place is loaded.
+TEST_F(Modules, AHandleKeptPastItsModulesUnloadIsRefused) {
+    static const platform::ModuleExport kOther[] = {{"_FSD_answer", platform::ExportOf(&Answer)}};
+    HMODULE first = LoadLibraryA("FSDIR_32.DLL");
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(FreeLibrary(first));
+    EXPECT_EQ(GetProcAddress(first, "_FSD_twice"), nullptr);
+    platform::UnregisterModule("FSDIR_32.DLL");
+    platform::RegisterModule("FSDIR_32.DLL", kOther, std::size(kOther));
+    HMODULE second = LoadLibraryA("FSDIR_32.DLL");
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(GetProcAddress(first, "_FSD_answer"), nullptr);
+    EXPECT_NE(GetProcAddress(second, "_FSD_answer"), nullptr);
+    EXPECT_FALSE(FreeLibrary(first));
+    EXPECT_EQ(GetModuleHandleA("fsdir_32.dll"), second);
+    EXPECT_TRUE(FreeLibrary(second));
+    // Loaded again after its last unload, it has a new handle as well.
+    HMODULE third = LoadLibraryA("FSDIR_32.DLL");
+    EXPECT_NE(third, second);
+    EXPECT_EQ(GetProcAddress(second, "_FSD_answer"), nullptr);
+    FreeLibrary(third);
+}
+
 TEST_F(Modules, VersionWords) {
     struct Case {
         DWORD version;

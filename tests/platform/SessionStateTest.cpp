@@ -88,6 +88,17 @@ TEST(SessionState, TheNextSessionStartsClean) {
              return nullptr;
          },
          [](void*) { return LoadLibraryA("left.dll") != nullptr; }},
+        {"system module handle",
+         [](const std::string&) -> void* { return GetModuleHandleA("gdi32.dll"); },
+         [](void* handle) {
+             return GetProcAddress(static_cast<HMODULE>(handle), "BitBlt") != nullptr;
+         }},
+        {"simulated version",
+         [](const std::string&) {
+             platform::SetSimulatedVersion(platform::kVersionWin32s);
+             return nullptr;
+         },
+         [](void*) { return GetVersion() == platform::kVersionWin32s; }},
         {"VESA BIOS hook",
          [](const std::string&) {
              platform::SetVbeBiosHook(MarkingBios);

@@ -308,4 +308,37 @@ TEST(SoundRealTime, MainThreadCallsMeetTheRunningPump) {
     ds->Release();
 }
 
+// A session that ends while its stream plays on real time closes the stream
+// with the device: the pump lets go of it first (for ThreadSanitizer), it is
+// freed (for LeakSanitizer), and the next session neither knows its handle
+// nor finds the device held.
+TEST(SoundRealTime, ASessionEndingWhileItsStreamPlaysClosesIt) {
+    const WAVEFORMATEX f{WAVE_FORMAT_PCM, 1, 22050, 22050, 1, 8, 0};
+    std::vector<uint8_t> data(4410, 0x40); // 200 ms
+    WAVEHDR hdr{};
+    HWAVEOUT old = nullptr;
+    {
+        platform::Session playing;
+        platform::SetSoundSink(platform::SoundSinkChoice::Recording);
+        platform::SetSoundRecording(true);
+        ASSERT_EQ(waveOutOpen(&old, 0, &f, 0, 0, 0), 0u);
+        hdr.lpData = reinterpret_cast<LPSTR>(data.data());
+        hdr.dwBufferLength = DWORD(data.size());
+        ASSERT_EQ(waveOutPrepareHeader(old, &hdr, sizeof hdr), 0u);
+        ASSERT_EQ(waveOutWrite(old, &hdr, sizeof hdr), 0u);
+        size_t played = 0;
+        for (int wait = 0; wait < 500 && played == 0; ++wait) {
+            platform::GetSoundRecordingSince(0, &played);
+            Sleep(2);
+        }
+    }
+    platform::SetSoundSink(platform::SoundSinkChoice::Recording);
+    EXPECT_EQ(waveOutReset(old), MMRESULT{MMSYSERR_INVALHANDLE});
+    EXPECT_EQ(waveOutClose(old), MMRESULT{MMSYSERR_INVALHANDLE});
+    HWAVEOUT next = nullptr;
+    ASSERT_EQ(waveOutOpen(&next, 0, &f, 0, 0, 0), 0u);
+    EXPECT_NE(next, old);
+    EXPECT_EQ(waveOutClose(next), 0u);
+}
+
 } // namespace

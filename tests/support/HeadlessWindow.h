@@ -12,13 +12,11 @@
 namespace testsupport {
 
 // The memory host, no windows, classes, timers or input state left from
-// before, and the clock virtual from `virtualFromMs` (real without one).
+// before, and the clock virtual from `virtualFromMs` (without one, the
+// session's own clock: real time unless its options said otherwise).
 inline void StartHeadless(std::optional<uint32_t> virtualFromMs) {
     platform::UseHost(platform::HostKind::Memory);
-    if (virtualFromMs)
-        platform::ClockUseVirtual(true, *virtualFromMs);
-    else
-        platform::ClockUseVirtual(false);
+    if (virtualFromMs) platform::ClockUseVirtual(true, *virtualFromMs);
 }
 
 struct HeadlessWindowOptions {

@@ -19,6 +19,7 @@ enum class PartId : int {
     MessageBoxes,
     DisplayChoice,
     Sound,
+    WaveOut,
     Timers,
     Modules,
     ModuleRegistry,

@@ -28,11 +28,25 @@ struct ModuleRecord {
     bool registered = false;
     bool system = false;
     int references = 0;
+    uintptr_t handle = 0; // while loaded: the serial its handle carries
 };
 
+// Process-wide: a module's handle is a serial never given twice in a run, so
+// a handle kept past its module's unload (or its session) never names a
+// module loaded later, even one whose record sits at the same address.
+std::atomic<uintptr_t> nextHandle{0x10000000};
+
+uintptr_t NewHandle() {
+    return nextHandle.fetch_add(0x10000, std::memory_order_relaxed);
+}
+
+HMODULE HandleOf(const ModuleRecord& m) {
+    return reinterpret_cast<HMODULE>(m.handle);
+}
+
 // The session's modules: the system's own, added on first use, and those a
-// program registered. Records are not freed before the session ends, so a
-// stale handle still names a record.
+// program registered. A system module is loaded while registered, any other
+// from its first LoadLibraryA to its last FreeLibrary.
 struct Registry {
     std::mutex lock;
     std::map<std::string, std::unique_ptr<ModuleRecord>> modules;
@@ -108,6 +122,10 @@ void Add(Registry& r, const char* name, const platform::ModuleExport* exports, s
     slot->count = count;
     slot->registered = true;
     slot->system = system;
+    if (system && !slot->handle)
+        slot->handle = NewHandle();
+    else if (!system && slot->references == 0)
+        slot->handle = 0; // loaded by its first LoadLibraryA
 }
 
 } // namespace
@@ -155,9 +173,11 @@ ModuleRecord* Available(Registry& r, const std::string& name) {
     return it->second.get();
 }
 
+// The loaded module `handle` names; null for a handle of an unloaded one.
 ModuleRecord* FromHandle(Registry& r, HMODULE handle) {
+    if (!handle) return nullptr;
     for (auto& [name, record] : r.modules)
-        if (reinterpret_cast<HMODULE>(record.get()) == handle) return record.get();
+        if (HandleOf(*record) == handle) return record.get();
     return nullptr;
 }
 
@@ -178,8 +198,9 @@ HMODULE LoadLibraryA(LPCSTR name) {
         std::lock_guard guard(r.lock);
         ModuleRecord* m = Available(r, Normalize(name));
         if (!m) return nullptr;
+        if (!m->handle) m->handle = NewHandle();
         ++m->references;
-        return reinterpret_cast<HMODULE>(m);
+        return HandleOf(*m);
     });
 }
 
@@ -189,6 +210,7 @@ BOOL FreeLibrary(HMODULE module) {
     ModuleRecord* m = FromHandle(r, module);
     if (!m || (m->references == 0 && !m->system)) return FALSE;
     if (m->references > 0) --m->references;
+    if (m->references == 0 && !m->system) m->handle = 0; // unloaded
     return TRUE;
 }
 
@@ -213,8 +235,8 @@ HMODULE GetModuleHandleA(LPCSTR name) {
     Registry& r = GetRegistry();
     std::lock_guard guard(r.lock);
     ModuleRecord* m = Available(r, Normalize(name));
-    if (!m || (!m->system && m->references == 0)) return nullptr;
-    return reinterpret_cast<HMODULE>(m);
+    if (!m || !m->handle) return nullptr;
+    return HandleOf(*m);
 }
 
 UINT GetSystemDirectoryA(LPSTR buffer, UINT size) {
@@ -255,6 +277,7 @@ void UnregisterModule(const char* name) {
     it->second->exports = nullptr;
     it->second->count = 0;
     it->second->references = 0;
+    it->second->handle = 0;
 }
 
 void SetModuleAbsent(const char* module, bool absent) {

@@ -41,8 +41,12 @@ public:
     // The running session's device.
     static Device& Get();
     Device();
-    // At the session's end: closed if still held (its pump stops).
-    void Close() { Unclaim(); }
+    // At the session's end: closed if still held (its pump stops). Under the
+    // lock, as a pump tick may be on its way on the timer thread.
+    void Close() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        Unclaim();
+    }
 
     std::mutex& Mutex() { return mutex_; }
 

@@ -3,6 +3,7 @@
 // are read and written atomically.
 #include "platform/Clock.h"
 #include "platform/WaveOut.h"
+#include "../host/SessionParts.h"
 #include "../kernel/OutOfMemory.h"
 #include "SoundDevice.h"
 
@@ -89,12 +90,31 @@ private:
     std::deque<Entry> queue_;
 };
 
-// The open handle (guarded by the device lock) and the next handle value.
-WaveOutStream* current = nullptr;
 // Process-wide: a closed handle never names a later stream, in any session.
-uintptr_t nextSerial = 0x5700;
+std::atomic<uintptr_t> nextSerial{0x5700};
+
+// The session's open stream. The device's pump reads it as the device's
+// source under the device lock, so it is made, found and freed only with that
+// lock held, and freed only once the pump is detached from it.
+struct OpenStream {
+    std::unique_ptr<WaveOutStream> stream;
+    // At the session's end a stream still open goes with the device's claim.
+    void Close() {
+        if (!stream) return;
+        Device& d = Device::Get();
+        std::lock_guard<std::mutex> lock(d.Mutex());
+        d.Unclaim();
+        stream.reset();
+    }
+};
+
+// Call with the device lock held.
+OpenStream& Open() {
+    return SessionState<PartId::WaveOut, OpenStream>();
+}
 
 WaveOutStream* Find(HWAVEOUT handle) {
+    WaveOutStream* current = Open().stream.get();
     return current && current->Handle() == handle ? current : nullptr;
 }
 
@@ -164,19 +184,19 @@ MMRESULT waveOutOpen(LPHWAVEOUT handle, UINT deviceId, LPCWAVEFORMATEX format, D
     if (!d.Claim(platform::sound::Owner::WaveOut)) return MMSYSERR_ALLOCATED;
     // Out of memory the device is given back: a claim without a stream would
     // refuse every later open.
-    std::unique_ptr<WaveOutStream> stream;
     const MMRESULT result = platform::OrOutOfMemory(MMRESULT{MMSYSERR_NOMEM}, [&] {
-        stream = std::make_unique<WaveOutStream>(platform::sound::nextSerial, *format);
+        auto stream = std::make_unique<WaveOutStream>(
+            platform::sound::nextSerial.fetch_add(0x10, std::memory_order_relaxed), *format);
+        auto& open = platform::sound::Open();
         d.Start(*format, stream.get());
+        open.stream = std::move(stream);
         return MMRESULT{MMSYSERR_NOERROR};
     });
     if (result != MMSYSERR_NOERROR) {
         d.Unclaim();
         return result;
     }
-    platform::sound::nextSerial += 0x10;
-    platform::sound::current = stream.release();
-    *handle = platform::sound::current->Handle();
+    *handle = platform::sound::Open().stream->Handle();
     return MMSYSERR_NOERROR;
 }
 
@@ -236,8 +256,7 @@ MMRESULT waveOutClose(HWAVEOUT handle) {
     platform::sound::WaveOutStream* stream = Find(handle);
     if (!stream) return MMSYSERR_INVALHANDLE;
     if (stream->HasQueued()) return WAVERR_STILLPLAYING;
-    d.Unclaim();
-    platform::sound::current = nullptr;
-    delete stream;
+    d.Unclaim(); // the pump lets go of the stream first
+    platform::sound::Open().stream.reset();
     return MMSYSERR_NOERROR;
 }

@@ -28,7 +28,6 @@ void Count(void* target, uintptr_t userWord) {
 }
 
 TEST(MMTimerThreads, DestroyingATimerWaitsForItsRunningHandler) {
-    platform::ClockUseVirtual(false);
     for (int round = 0; round < 30; ++round) {
         auto* target = new Target;
         auto* timer = new TMMTimer;
@@ -62,7 +61,6 @@ void DeleteOwnTimer(void* target, uintptr_t) {
 // On the timer thread itself: the delete returns, the thread goes on firing
 // other timers, and the freed timer is never called again.
 TEST(MMTimerThreads, DestroyingFromItsOwnHandlerOnTheTimerThread) {
-    platform::ClockUseVirtual(false);
     for (int round = 0; round < 10; ++round) {
         SelfDeleting s;
         s.timer = new TMMTimer;
@@ -102,7 +100,6 @@ void DeleteTimerAndSelf(void* target, uintptr_t) {
 }
 
 TEST(MMTimerThreads, ATargetThatDeletesItsTimerAndItself) {
-    platform::ClockUseVirtual(false);
     for (int round = 0; round < 10; ++round) {
         std::atomic<int> calls{0};
         auto* doomed = new Doomed;

@@ -17,10 +17,11 @@ namespace {
 
 class SoundThreadTest : public SoundEngineTest {
 protected:
+    // On the session's own real time and without the recording: the sink
+    // only, as the mixer's timer ticks on the timer thread.
     void SetUp() override {
-        SoundEngineTest::SetUp();
-        platform::ClockUseVirtual(false);
-        platform::SetSoundRecording(false);
+        platform::SetSoundDeviceCount(1);
+        platform::SetSoundSink(platform::SoundSinkChoice::Recording);
     }
 };
 

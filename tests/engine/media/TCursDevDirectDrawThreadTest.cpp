@@ -9,14 +9,13 @@
 #include "media/devices/TDispHooks.h"
 #include "media/devices/TSurfaceSave.h"
 #include "platform/Adapter.h"
-#include "platform/Clock.h"
+#include "platform/Host.h"
 #include "platform/User.h"
 
 #include "gdl/ddraw.h"
 #include "gdl/draw.h"
 
 #include "BmpWriter.h"
-#include "MemoryDesktop.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -31,8 +30,10 @@ namespace {
 class DirectDrawDisplay : public ::testing::Test {
 protected:
     void SetUp() override {
-        testsupport::UseMemoryDesktopWithRegistryIn(dir.Path(), 32);
-        platform::ClockUseVirtual(false);
+        // The memory desktop on the session's own real time.
+        setenv("XDG_CONFIG_HOME", dir.Path().c_str(), 1);
+        platform::UseHost(platform::HostKind::Memory);
+        platform::SetMemoryDesktop(1024, 768, 32);
         TCache::Global().Start();
         ASSERT_TRUE(platform::UseAdapter("ddraw-4mb"));
         int32_t count = 0;
