@@ -14,7 +14,20 @@
 
 #include <cstdint>
 
+namespace keyed {
+class TSmoothPlan;
+}
+
 void BlitSprite16(uint8_t* dst, const uint8_t* src, int32_t srcPitch, int32_t srcWidth,
                   int32_t srcHeight, int32_t srcDepth, int32_t dstPitch, int32_t dstWidth,
                   int32_t dstHeight, int32_t width, int32_t height, int32_t dstDepth, int32_t x,
                   int32_t y, int32_t dstX, int32_t dstY);
+
+// The same pixels, for a frame whose pixels the caller names by `picture`
+// (equal names: equal pixels) and keeps a plan for: drawn again at the same
+// size and in the same part, only the room behind its keyed edges is read.
+void BlitSprite16Kept(keyed::TSmoothPlan& plan, const uint64_t (&picture)[3], uint8_t* dst,
+                      const uint8_t* src, int32_t srcPitch, int32_t srcWidth, int32_t srcHeight,
+                      int32_t srcDepth, int32_t dstPitch, int32_t dstWidth, int32_t dstHeight,
+                      int32_t width, int32_t height, int32_t dstDepth, int32_t x, int32_t y,
+                      int32_t dstX, int32_t dstY);

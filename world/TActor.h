@@ -10,6 +10,7 @@
 #include "TRoomElement.h"
 #include "WalkPath.h"
 
+#include "drawing/TSmoothPlan.h"
 #include "foundation/TTimer.h"
 #include "media/sound/TSound.h"
 #include "media/sound/TWave.h"
@@ -156,6 +157,8 @@ private:
     float depth3_ = 0.0f;
     int32_t frameBox_[4] = {0, 0, 0, 0};
     DrawnKey drawn_;
+    // The smoothed drawing's work that does not depend on the room behind.
+    keyed::TSmoothPlan smoothPlan_;
     int32_t facing_ = 4;
     Point3D lookAt_;
     TSound* speech_ = nullptr;

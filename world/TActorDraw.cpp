@@ -58,6 +58,16 @@ ScratchDrawing& ScratchHolds() {
     return TheScratch().holds;
 }
 
+// The scratch's pixels named by what was rendered there: equal names, equal
+// pixels (a sprite's serial changes with each load; the height is at most
+// the scratch's).
+void NameScratch(uint64_t (&name)[3]) {
+    const ScratchDrawing& d = ScratchHolds();
+    name[0] = d.sprite;
+    name[1] = uint64_t(uint32_t(d.x)) << 32 | uint32_t(d.y);
+    name[2] = uint64_t(uint32_t(d.w)) << 32 | uint64_t(uint32_t(d.h) & 0xFFFF) << 16 | d.key;
+}
+
 GdlPixelFormat& ScratchFormat() {
     return TheScratch().format;
 }
@@ -242,11 +252,14 @@ void TActor::Draw() {
     canvas.SetColor3(KeyColor());
     if (filtered) {
         const GdlDeviceContext* d = GDL_liveDC(dc);
+        uint64_t picture[3];
+        NameScratch(picture);
         GDL_beginPixelAccess();
-        BlitSprite16(d->surface, header->surface, header->bytesPerLine, header->width,
-                     header->height, header->bitsPerPixel, int32_t(d->mode.bytesPerLine),
-                     int32_t(d->mode.maxX) + 1, int32_t(d->mode.maxY) + 1, GetWidth(), GetHeight(),
-                     int32_t(d->mode.bitsPerPixel), screen.left, screen.top, 0, 0);
+        BlitSprite16Kept(smoothPlan_, picture, d->surface, header->surface, header->bytesPerLine,
+                         header->width, header->height, header->bitsPerPixel,
+                         int32_t(d->mode.bytesPerLine), int32_t(d->mode.maxX) + 1,
+                         int32_t(d->mode.maxY) + 1, GetWidth(), GetHeight(),
+                         int32_t(d->mode.bitsPerPixel), screen.left, screen.top, 0, 0);
         GDL_endPixelAccess();
     } else {
         canvas.StretchImage(0, 0, GetWidth(), GetHeight(), header);

@@ -2,6 +2,7 @@
 #include "drawing/KeyedSmoother.h"
 #include "drawing/TCanvasBlit.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -10,28 +11,32 @@ using namespace blitcore;
 using keyed::TKeyedJob;
 using keyed::TKeyedPair;
 using keyed::TKeyedSmoother;
+using keyed::TPlanBuild;
+using keyed::TPlanKey;
+using keyed::TPlanned;
+using keyed::TSmoothPlan;
 using pixfmt::Px15;
 using pixfmt::Px16;
 using pixfmt::Px24;
 using pixfmt::Px32;
 
 constexpr TKeyedPair kPairs[] = {
-    {32, 32, &TKeyedSmoother<Px32, Px32>::Run, 4, 7051},
-    {32, 24, &TKeyedSmoother<Px32, Px24>::Run, 4, 7303},
-    {32, 16, &TKeyedSmoother<Px32, Px16>::Run, 4, 7547},
-    {32, 15, &TKeyedSmoother<Px32, Px15>::Run, 4, 7791},
-    {24, 32, &TKeyedSmoother<Px24, Px32>::Run, 3, 8058},
-    {24, 24, &TKeyedSmoother<Px24, Px24>::Run, 3, 8309},
-    {24, 16, &TKeyedSmoother<Px24, Px16>::Run, 3, 8553},
-    {24, 15, &TKeyedSmoother<Px24, Px15>::Run, 3, 8797},
-    {16, 15, &TKeyedSmoother<Px16, Px15>::Run, 0, 9057},
-    {16, 16, &TKeyedSmoother<Px16, Px16>::Run, 0, 9315},
-    {16, 24, &TKeyedSmoother<Px16, Px24>::Run, 3, 9567},
-    {16, 32, &TKeyedSmoother<Px16, Px32>::Run, 3, 9827},
-    {15, 15, &TKeyedSmoother<Px15, Px15>::Run, 0, 10089},
-    {15, 16, &TKeyedSmoother<Px15, Px16>::Run, 3, 10335},
-    {15, 24, &TKeyedSmoother<Px15, Px24>::Run, 3, 10587},
-    {15, 32, &TKeyedSmoother<Px15, Px32>::Run, 3, 10847},
+    TKeyedSmoother<Px32, Px32>::Pair(32, 32, 4, 7051),
+    TKeyedSmoother<Px32, Px24>::Pair(32, 24, 4, 7303),
+    TKeyedSmoother<Px32, Px16>::Pair(32, 16, 4, 7547),
+    TKeyedSmoother<Px32, Px15>::Pair(32, 15, 4, 7791),
+    TKeyedSmoother<Px24, Px32>::Pair(24, 32, 3, 8058),
+    TKeyedSmoother<Px24, Px24>::Pair(24, 24, 3, 8309),
+    TKeyedSmoother<Px24, Px16>::Pair(24, 16, 3, 8553),
+    TKeyedSmoother<Px24, Px15>::Pair(24, 15, 3, 8797),
+    TKeyedSmoother<Px16, Px15>::Pair(16, 15, 0, 9057),
+    TKeyedSmoother<Px16, Px16>::Pair(16, 16, 0, 9315),
+    TKeyedSmoother<Px16, Px24>::Pair(16, 24, 3, 9567),
+    TKeyedSmoother<Px16, Px32>::Pair(16, 32, 3, 9827),
+    TKeyedSmoother<Px15, Px15>::Pair(15, 15, 0, 10089),
+    TKeyedSmoother<Px15, Px16>::Pair(15, 16, 3, 10335),
+    TKeyedSmoother<Px15, Px24>::Pair(15, 24, 3, 10587),
+    TKeyedSmoother<Px15, Px32>::Pair(15, 32, 3, 10847),
 };
 
 // Process-wide: what the processor can run, probed once; tests and
@@ -60,11 +65,16 @@ void keyed::SetWideCode(bool on) {
 #endif
 }
 
-void keyed::BlitPairs(std::span<const TKeyedPair> pairs, const char* source, uint8_t* dst,
-                      const uint8_t* src, int32_t srcPitch, int32_t srcWidth, int32_t srcHeight,
-                      int32_t srcDepth, int32_t dstPitch, int32_t dstWidth, int32_t dstHeight,
-                      int32_t width, int32_t height, int32_t dstDepth, int32_t x, int32_t y,
-                      int32_t dstX, int32_t dstY) {
+namespace {
+
+// Checks, clipping and pixel access, then the pair of the two depths drawn
+// by `draw(pair, job)`; a pair not in the table draws nothing.
+template <class Draw>
+void WithPair(std::span<const TKeyedPair> pairs, const char* source, uint8_t* dst,
+              const uint8_t* src, int32_t srcPitch, int32_t srcWidth, int32_t srcHeight,
+              int32_t srcDepth, int32_t dstPitch, int32_t dstWidth, int32_t dstHeight,
+              int32_t width, int32_t height, int32_t dstDepth, int32_t x, int32_t y, int32_t dstX,
+              int32_t dstY, Draw draw) {
     GdlDeviceContext* main = TCanvasBlit::MainContext();
     TKeyedJob job{};
     if (!PrepareJob(job, main, dst, src, srcPitch, srcWidth, srcHeight, dstPitch, dstWidth,
@@ -78,9 +88,65 @@ void keyed::BlitPairs(std::span<const TKeyedPair> pairs, const char* source, uin
         job.b2Threshold = pair.b2Threshold;
         job.source = source;
         job.line = pair.line;
-        pair.run(job);
+        draw(pair, job);
         return;
     }
+}
+
+} // namespace
+
+void keyed::BlitPairs(std::span<const TKeyedPair> pairs, const char* source, uint8_t* dst,
+                      const uint8_t* src, int32_t srcPitch, int32_t srcWidth, int32_t srcHeight,
+                      int32_t srcDepth, int32_t dstPitch, int32_t dstWidth, int32_t dstHeight,
+                      int32_t width, int32_t height, int32_t dstDepth, int32_t x, int32_t y,
+                      int32_t dstX, int32_t dstY) {
+    WithPair(pairs, source, dst, src, srcPitch, srcWidth, srcHeight, srcDepth, dstPitch, dstWidth,
+             dstHeight, width, height, dstDepth, x, y, dstX, dstY,
+             [](const TKeyedPair& pair, const TKeyedJob& job) { pair.run(job); });
+}
+
+void keyed::BlitPairsPlanned(std::span<const TKeyedPair> pairs, const char* source,
+                             const TPlanned& kept, uint8_t* dst, const uint8_t* src,
+                             int32_t srcPitch, int32_t srcWidth, int32_t srcHeight,
+                             int32_t srcDepth, int32_t dstPitch, int32_t dstWidth,
+                             int32_t dstHeight, int32_t width, int32_t height, int32_t dstDepth,
+                             int32_t x, int32_t y, int32_t dstX, int32_t dstY) {
+    WithPair(pairs, source, dst, src, srcPitch, srcWidth, srcHeight, srcDepth, dstPitch, dstWidth,
+             dstHeight, width, height, dstDepth, x, y, dstX, dstY,
+             [&](const TKeyedPair& pair, const TKeyedJob& job) {
+                 TPlanKey key;
+                 std::copy(kept.picture, kept.picture + 3, key.picture);
+                 key.src = src;
+                 key.srcPitch = srcPitch;
+                 key.srcWidth = srcWidth;
+                 key.srcHeight = srcHeight;
+                 key.srcDepth = srcDepth;
+                 key.width = width;
+                 key.height = height;
+                 key.dstDepth = dstDepth;
+                 key.clip = job.clip;
+                 TSmoothPlan& plan = kept.plan;
+                 if (plan.Holds(key)) {
+                     pair.apply(job, plan);
+                     return;
+                 }
+                 if (!plan.SeenBefore(key)) {
+                     plan.See(key);
+                     pair.run(job);
+                     return;
+                 }
+                 switch (pair.build(job, plan)) {
+                     case TPlanBuild::built:
+                         plan.Built(key);
+                         pair.apply(job, plan);
+                         return;
+                     case TPlanBuild::noRoom:
+                         plan.Forget();
+                         pair.run(job);
+                         return;
+                     case TPlanBuild::failed: plan.Forget(); return;
+                 }
+             });
 }
 
 void TCanvasBlit::BlitKeyed(uint8_t* dst, const uint8_t* src, int32_t srcPitch, int32_t srcWidth,

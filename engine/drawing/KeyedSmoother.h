@@ -14,6 +14,7 @@
 #include "drawing/PixelFormats.h"
 #include "drawing/ShuffleGather.h"
 #include "drawing/TCanvasBlit.h"
+#include "drawing/TSmoothPlan.h"
 
 #include <algorithm>
 #include <span>
@@ -50,13 +51,20 @@ struct TKeyedJob : blitcore::TBlitJob {
     int32_t b2Threshold; // 0: the pair never walks columns in runs
 };
 
+// How building a plan went: built, no room for it (draw without one), or
+// the resampling buffer could not be had (reported; nothing is drawn).
+enum class TPlanBuild { built, noRoom, failed };
+
 // One (picture, destination) layout pair of a keyed blitter: its smoother,
-// the threshold of its faster column walk and the line of its buffer report.
+// the threshold of its faster column walk, the line of its buffer report,
+// and the building and drawing of a kept plan.
 struct TKeyedPair {
     int32_t srcDepth, dstDepth;
     void (*run)(const TKeyedJob&);
     int32_t b2Threshold;
     int32_t line;
+    TPlanBuild (*build)(const TKeyedJob&, TSmoothPlan&);
+    void (*apply)(const TKeyedJob&, const TSmoothPlan&);
 };
 
 // A keyed blitter's entry, common to all: checks, clipping against the
@@ -68,6 +76,20 @@ void BlitPairs(std::span<const TKeyedPair> pairs, const char* source, uint8_t* d
                int32_t srcDepth, int32_t dstPitch, int32_t dstWidth, int32_t dstHeight,
                int32_t width, int32_t height, int32_t dstDepth, int32_t x, int32_t y, int32_t dstX,
                int32_t dstY);
+
+// BlitPairs with a plan kept by the caller for a picture whose pixels it
+// names by `picture` (equal names: equal pixels): the same pixels, with the
+// work that does not depend on the background done once per picture, size
+// and drawn part.
+struct TPlanned {
+    TSmoothPlan& plan;
+    uint64_t picture[3];
+};
+void BlitPairsPlanned(std::span<const TKeyedPair> pairs, const char* source, const TPlanned& kept,
+                      uint8_t* dst, const uint8_t* src, int32_t srcPitch, int32_t srcWidth,
+                      int32_t srcHeight, int32_t srcDepth, int32_t dstPitch, int32_t dstWidth,
+                      int32_t dstHeight, int32_t width, int32_t height, int32_t dstDepth, int32_t x,
+                      int32_t y, int32_t dstX, int32_t dstY);
 
 // Whether the smoothers (and the sprite canvas's run copy) run their AVX2
 // build: the same code compiled for wider vectors, taken where the processor
@@ -116,11 +138,43 @@ public:
         Paths(job);
     }
 
+    // The plan of the job's picture, size and drawn part.
+    static TPlanBuild Build(const TKeyedJob& job, TSmoothPlan& plan) {
+#if ADV_KEYED_WIDE
+        if (WideCode()) return BuildWide(job, plan);
+#endif
+        return BuildPaths(job, plan);
+    }
+
+    // The job drawn from its plan: the pixels Run gives.
+    static void Apply(const TKeyedJob& job, const TSmoothPlan& plan) {
+#if ADV_KEYED_WIDE
+        if (WideCode()) {
+            ApplyWide(job, plan);
+            return;
+        }
+#endif
+        ApplyPlan(job, plan);
+    }
+
+    static constexpr TKeyedPair Pair(int32_t srcDepth, int32_t dstDepth, int32_t b2Threshold,
+                                     int32_t line) {
+        return {srcDepth, dstDepth, &Run, b2Threshold, line, &Build, &Apply};
+    }
+
 private:
 #if ADV_KEYED_WIDE
     // The same code built for AVX2, every call inside it inlined.
     __attribute__((target("avx2"), flatten)) static void RunWide(const TKeyedJob& job) {
         Paths(job);
+    }
+    __attribute__((target("avx2"), flatten)) static TPlanBuild BuildWide(const TKeyedJob& job,
+                                                                         TSmoothPlan& plan) {
+        return BuildPaths(job, plan);
+    }
+    __attribute__((target("avx2"), flatten)) static void ApplyWide(const TKeyedJob& job,
+                                                                   const TSmoothPlan& plan) {
+        ApplyPlan(job, plan);
     }
 #endif
 
@@ -134,6 +188,166 @@ private:
         } else {
             Resampled(job);
         }
+    }
+
+    // The taps of every interior pixel by the path Paths takes, into the plan.
+    static TPlanBuild BuildPaths(const TKeyedJob& job, TSmoothPlan& plan) {
+        const blitcore::TClip& c = job.clip;
+        const int32_t cols = std::max(c.cols - 2, 0), rows = std::max(c.rows - 2, 0);
+        if (!plan.Size(cols, rows)) return TPlanBuild::noRoom;
+        if (cols == 0 || rows == 0) {
+            // Only the borders: a resampling still needs its buffer.
+            if (job.srcWidth == job.width && job.srcHeight == job.height) return TPlanBuild::built;
+            if (job.srcWidth > job.width && job.srcHeight > job.height) return TPlanBuild::built;
+            blitcore::TScaledBuffer buf;
+            if (!blitcore::AllocScaled(job, M::kBytes, buf)) return TPlanBuild::failed;
+            TCanvasBlit::FreeBuffer(buf.pixels);
+            return TPlanBuild::built;
+        }
+        const TSmoothPlan::TPlanes& p = plan.Planes();
+        if (job.srcWidth == job.width && job.srcHeight == job.height) {
+            PlanSameSize<S>(job, job.src, job.srcPitch, plan);
+        } else if (job.srcWidth > job.width && job.srcHeight > job.height) {
+            ReducedRows(job, [&](const TFiveRows& taps, int32_t r, int32_t a, int32_t n) {
+                PlanRow<S>(taps.pic, n, p,
+                           static_cast<size_t>(r - 1) * static_cast<size_t>(cols) +
+                               static_cast<size_t>(a - 1));
+            });
+        } else {
+            blitcore::TScaledBuffer buf;
+            if (!blitcore::AllocScaled(job, M::kBytes, buf)) return TPlanBuild::failed;
+            Scale(job, buf);
+            PlanSameSize<M>(job, buf.pixels, buf.pitch, plan);
+            TCanvasBlit::FreeBuffer(buf.pixels);
+        }
+        return TPlanBuild::built;
+    }
+
+    // Whether each tap is keyed and the channel sums of the others, for `n`
+    // pixels from five rows of tap pixels in layout I.
+    template <class I>
+    static void PlanRow(const uint8_t* const pic[5], int32_t n, const TSmoothPlan::TPlanes& p,
+                        size_t at) {
+        using P = std::conditional_t<I::kShort, uint16_t, uint32_t>;
+        for (int32_t i = 0; i < n; ++i) {
+            uint16_t keyed = 0, red = 0, green = 0, blue = 0;
+            for (int t = 0; t < 5; ++t) {
+                const P v = static_cast<P>(I::Load(pic[t] + i * I::kBytes));
+                if (v == static_cast<P>(I::kKey)) {
+                    keyed = static_cast<uint16_t>(keyed | (1u << t));
+                    continue;
+                }
+                red = static_cast<uint16_t>(red + I::R8(v));
+                green = static_cast<uint16_t>(green + I::G8(v));
+                blue = static_cast<uint16_t>(blue + I::B8(v));
+            }
+            p.keyed[at + static_cast<size_t>(i)] = keyed;
+            p.red[at + static_cast<size_t>(i)] = red;
+            p.green[at + static_cast<size_t>(i)] = green;
+            p.blue[at + static_cast<size_t>(i)] = blue;
+        }
+    }
+
+    // The taps of a picture (or resampling buffer) under the target pixel
+    // by pixel.
+    template <class I>
+    static void PlanSameSize(const TKeyedJob& job, const uint8_t* img, int32_t imgPitch,
+                             const TSmoothPlan& plan) {
+        const blitcore::TClip& c = job.clip;
+        const int32_t n = plan.Cols();
+        for (int32_t r = 1; r < c.rows - 1; ++r) {
+            const uint8_t* mid = img + static_cast<intptr_t>(c.row0 + r) * imgPitch +
+                                 static_cast<intptr_t>(c.col0 + 1) * I::kBytes;
+            const uint8_t* const pic[5] = {mid - imgPitch, mid + imgPitch, mid - I::kBytes, mid,
+                                           mid + I::kBytes};
+            PlanRow<I>(pic, n, plan.Planes(), static_cast<size_t>(r - 1) * static_cast<size_t>(n));
+        }
+    }
+
+    // The filter from a plan: the background joins only where a tap is keyed.
+    static void ApplyPlan(const TKeyedJob& job, const TSmoothPlan& plan) {
+        Borders(job);
+        const int32_t n = plan.Cols();
+        const TSmoothPlan::TPlanes& p = plan.Planes();
+        for (int32_t r = 1; r < job.clip.rows - 1; ++r) {
+            const uint8_t* mid = BgAt(job, r, 1);
+            const size_t row = static_cast<size_t>(r - 1) * static_cast<size_t>(n);
+            for (int32_t a = 0; a < n; a += kStrip) {
+                const uint8_t* bg = mid + static_cast<intptr_t>(a) * D::kBytes;
+                const uint8_t* const back[5] = {BgAt(job, r - 1, 1 + a), BgAt(job, r + 1, 1 + a),
+                                                bg - D::kBytes, bg, bg + D::kBytes};
+                const size_t at = row + static_cast<size_t>(a);
+                PlannedStrip(back, p.keyed + at, p.red + at, p.green + at, p.blue + at,
+                             DstAt(job, r, 1 + a), std::min(kStrip, n - a));
+            }
+        }
+    }
+
+    static void PlannedStrip(const uint8_t* const back[5], const uint16_t* __restrict keyed,
+                             const uint16_t* __restrict red, const uint16_t* __restrict green,
+                             const uint16_t* __restrict blue, uint8_t* out, int32_t n) {
+        if constexpr (D::kShort) {
+            PlannedFields(back, keyed, red, green, blue, out, n);
+            return;
+        }
+        Word row[kStrip];
+        Blocks(row, n, [&](int32_t i) {
+            const uint16_t m = keyed[i];
+            uint16_t r = red[i], g = green[i], b = blue[i];
+#pragma GCC unroll 5
+            for (int t = 0; t < 5; ++t) {
+                const auto q = static_cast<Word>(D::Load(back[t] + i * D::kBytes));
+                // All ones where the tap is keyed: its background pixel joins.
+                const auto e = static_cast<Word>(q & static_cast<Word>(0u - ((m >> t) & 1u)));
+                r = static_cast<uint16_t>(r + D::R8(e));
+                g = static_cast<uint16_t>(g + TTapReads<S, D>::BgG8(e));
+                b = static_cast<uint16_t>(b + D::B8(e));
+            }
+            return Filtered(m == 31 ? 5 : 0, r, g, b,
+                            static_cast<Word>(D::Load(back[3] + i * D::kBytes)));
+        });
+        StoreRow(out, row, n);
+    }
+
+    // PlannedStrip for a 2-byte destination in 16-bit lanes: the keyed
+    // taps' background fields are summed where they lie and brought to
+    // 8-bit scale once (their low bits are clear in that scale, so the sums
+    // are the same).
+    static void PlannedFields(const uint8_t* const back[5], const uint16_t* __restrict keyed,
+                              const uint16_t* __restrict red, const uint16_t* __restrict green,
+                              const uint16_t* __restrict blue, uint8_t* out, int32_t n) {
+        constexpr int kGreenShift = 5 - D::kGreenDrop;
+        const auto kGreen = static_cast<uint16_t>(TTapReads<S, D>::BgG8(0xFFFF) << kGreenShift);
+        const uint8_t* __restrict up = back[0];
+        const uint8_t* __restrict down = back[1];
+        const uint8_t* __restrict left = back[2];
+        const uint8_t* __restrict mid = back[3];
+        const uint8_t* __restrict right = back[4];
+        Word row[kStrip];
+        Blocks(row, n, [&](int32_t i) {
+            const uint16_t m = keyed[i];
+            const uint16_t q[5] = {
+                static_cast<uint16_t>(D::Load(up + 2 * i)),
+                static_cast<uint16_t>(D::Load(down + 2 * i)),
+                static_cast<uint16_t>(D::Load(left + 2 * i)),
+                static_cast<uint16_t>(D::Load(mid + 2 * i)),
+                static_cast<uint16_t>(D::Load(right + 2 * i)),
+            };
+            uint16_t r = 0, g = 0, b = 0;
+#pragma GCC unroll 5
+            for (int t = 0; t < 5; ++t) {
+                // All ones where the tap is keyed: its background pixel joins.
+                const auto e = static_cast<uint16_t>(
+                    q[t] & static_cast<uint16_t>(0u - ((static_cast<unsigned>(m) >> t) & 1u)));
+                r = static_cast<uint16_t>(r + ((e >> D::kRedAt) & 0x1F));
+                g = static_cast<uint16_t>(g + (e & kGreen));
+                b = static_cast<uint16_t>(b + (e & 0x1F));
+            }
+            return Filtered(m == 31 ? 5 : 0, static_cast<uint16_t>(red[i] + (r << 3)),
+                            static_cast<uint16_t>(green[i] + (g >> kGreenShift)),
+                            static_cast<uint16_t>(blue[i] + (b << 3)), q[3]);
+        });
+        StoreRow(out, row, n);
     }
 
     static uint8_t* DstAt(const TKeyedJob& job, int32_t row, int32_t col) {
@@ -490,6 +704,14 @@ private:
     // into rows first, so that turning them into effective channels runs
     // over contiguous pixels as at the same size.
     static void Reduced(const TKeyedJob& job) {
+        ReducedRows(job, [&](const TFiveRows& taps, int32_t r, int32_t a, int32_t n) {
+            SmoothOnce(taps, DstAt(job, r, a), n);
+        });
+    }
+
+    // The five tap rows of each interior target row, strip by strip:
+    // emit(taps, row, first column, count).
+    template <class Emit> static void ReducedRows(const TKeyedJob& job, Emit emit) {
         const blitcore::TClip& c = job.clip;
         if (c.cols < 3 || c.rows < 3) return;
         const float fx = static_cast<float>(job.srcWidth) / static_cast<float>(job.width);
@@ -512,7 +734,7 @@ private:
                                       centre.left, centre.mid, centre.right},
                                      {BgAt(job, r - 1, a), BgAt(job, r + 1, a), bgMid - D::kBytes,
                                       bgMid, bgMid + D::kBytes}};
-                SmoothOnce(taps, DstAt(job, r, a), cols.n);
+                emit(taps, r, a, cols.n);
             }
         }
     }
@@ -522,12 +744,16 @@ private:
     static void Resampled(const TKeyedJob& job) {
         blitcore::TScaledBuffer buf;
         if (!blitcore::AllocScaled(job, M::kBytes, buf)) return;
-        blitcore::TScaler<double, S, M>(job.src, job.srcPitch, job.srcWidth, job.srcHeight,
-                                        job.width, job.height, blitcore::TScaleRule::Keyed)
-            .Build(buf.pixels, buf.pitch, buf.columns);
+        Scale(job, buf);
         Borders(job);
         SameSize<M>(job, buf.pixels, buf.pitch);
         TCanvasBlit::FreeBuffer(buf.pixels);
+    }
+
+    static void Scale(const TKeyedJob& job, const blitcore::TScaledBuffer& buf) {
+        blitcore::TScaler<double, S, M>(job.src, job.srcPitch, job.srcWidth, job.srcHeight,
+                                        job.width, job.height, blitcore::TScaleRule::Keyed)
+            .Build(buf.pixels, buf.pitch, buf.columns);
     }
 };
 

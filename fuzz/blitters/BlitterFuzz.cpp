@@ -3,7 +3,8 @@
 // exactly their size, so any read or write outside them is a sanitizer
 // report:
 // - the alpha and keyed blitters and the actor sprite blitter on every
-//   depth pair (and a few unsupported depths), with
+//   depth pair (and a few unsupported depths), the latter also with a kept
+//   plan checked against it, with
 //   random picture and target sizes (shrunk, grown, mixed), negative places,
 //   destination offsets past any edge, alphas around the valid range and key
 //   pixels;
@@ -14,6 +15,7 @@
 #include "drawing/KeyedSmoother.h"
 #include "drawing/TCanvas.h"
 #include "drawing/TCanvasBlit.h"
+#include "drawing/TSmoothPlan.h"
 #include "foundation/TError.h"
 #include "gdl/bitmap.h"
 #include "gdl/dc.h"
@@ -63,6 +65,27 @@ void Paint(Bytes& in, uint8_t* px, size_t size, int32_t depth) {
 
 GdlDeviceContext* gMain = nullptr;
 
+// The actor sprite blitter with a kept plan, three times over (drawn
+// without it, built, used) with the room changed between: each time the
+// pixels of the blitter without a plan, else the run stops.
+void KeptPlan(const std::vector<uint8_t>& dst, const std::vector<uint8_t>& src,
+              std::vector<uint8_t>& bg, int32_t srcPitch, int32_t sw, int32_t sh, int32_t srcDepth,
+              int32_t dstPitch, int32_t dw, int32_t dh, int32_t width, int32_t height,
+              int32_t dstDepth, int32_t x, int32_t y, int32_t dstX, int32_t dstY) {
+    keyed::TSmoothPlan plan;
+    const uint64_t name[3] = {1, 2, 3};
+    for (int round = 0; round < 3; ++round) {
+        for (size_t i = 0; i < bg.size(); ++i)
+            bg[i] = uint8_t(bg[i] * 5 + 1 + round);
+        std::vector<uint8_t> expect = dst, got = dst;
+        BlitSprite16(expect.data(), src.data(), srcPitch, sw, sh, srcDepth, dstPitch, dw, dh, width,
+                     height, dstDepth, x, y, dstX, dstY);
+        BlitSprite16Kept(plan, name, got.data(), src.data(), srcPitch, sw, sh, srcDepth, dstPitch,
+                         dw, dh, width, height, dstDepth, x, y, dstX, dstY);
+        if (got != expect) std::abort();
+    }
+}
+
 void Blitters(Bytes& in) {
     const int32_t srcDepth = kDepths[in.u8() % 10], dstDepth = kDepths[in.u8() % 8];
     const int32_t bgDepth = (in.u8() & 15) == 0 ? kDepths[in.u8() % 4] : dstDepth;
@@ -91,7 +114,7 @@ void Blitters(Bytes& in) {
     const bool starve = (in.u8() & 7) == 0;
     if (starve) TCanvasBlit::SetBufferHeap([](size_t) -> void* { return nullptr; }, nullptr);
     keyed::SetWideCode((in.u8() & 1) != 0); // the smoothers' wide build or their baseline one
-    switch (in.u8() % 3) {
+    switch (in.u8() % 4) {
         case 0:
             TCanvasBlit::Blit(dst.data(), src.data(), srcPitch, sw, sh, srcDepth, dstPitch, dw, dh,
                               width, height, dstDepth, x, y, dstX, dstY, alpha);
@@ -100,9 +123,13 @@ void Blitters(Bytes& in) {
             TCanvasBlit::BlitKeyed(dst.data(), src.data(), srcPitch, sw, sh, srcDepth, dstPitch, dw,
                                    dh, width, height, dstDepth, x, y, dstX, dstY);
             break;
-        default:
+        case 2:
             BlitSprite16(dst.data(), src.data(), srcPitch, sw, sh, srcDepth, dstPitch, dw, dh,
                          width, height, dstDepth, x, y, dstX, dstY);
+            break;
+        default:
+            KeptPlan(dst, src, bg, srcPitch, sw, sh, srcDepth, dstPitch, dw, dh, width, height,
+                     dstDepth, x, y, dstX, dstY);
     }
     keyed::SetWideCode(true);
     TCanvasBlit::SetBufferHeap(nullptr, nullptr);

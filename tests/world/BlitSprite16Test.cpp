@@ -370,6 +370,64 @@ TEST_F(BlitSprite16Test, EveryPairAndPathMatchesTheReference) {
     EXPECT_GT(tally.mixed, 2000);
 }
 
+// A kept plan draws what the blitter draws, frame after frame over a room
+// that changes each time: the first request draws without a plan, the second
+// builds it, the third and later use it; moves within the room keep it (the
+// drawn part unchanged), a new clip or a renamed picture does not. Every
+// pair, every path, clipped at each edge of the room and of the canvas.
+TEST_F(BlitSprite16Test, AKeptPlanDrawsWhatTheBlitterDraws) {
+    struct Step {
+        int dx, dy;   // moved on the room
+        bool renamed; // new pixels under a new name
+    };
+    const Step steps[] = {{0, 0, false}, {1, 0, false}, {0, 1, false},
+                          {0, 0, true},  {0, 0, false}, {0, 0, false}};
+    uint64_t names = 0;
+    for (bool wide : kBuilds)
+        for (const Pair& pair : kPairs)
+            for (Path path : kPaths)
+                for (int n = 0; n < 6; ++n) {
+                    const TBuild build(wide);
+                    const auto [sw, sh, w, h] = SizesOf(path);
+                    Image src(sw, sh, pair.src), dst(Rand(1, 70), Rand(1, 60), pair.dst);
+                    Fill(src, Rand(20, 70));
+                    Fill(dst, 10);
+                    // Cases 0 and 1 lie whole inside the room and the canvas.
+                    const bool whole = n < 2;
+                    RoomPicture room(whole ? w + 3 : Rand(w / 2 + 1, 90),
+                                     whole ? h + 3 : Rand(h / 2 + 1, 80), pair.dst);
+                    if (whole) dst = Image(w + 3, h + 3, pair.dst);
+                    int x = whole ? 0 : Rand(-w, room.image.w);
+                    int y = whole ? 0 : Rand(-h, room.image.h);
+                    const int dstX = whole ? 1 : Rand(-w / 2, dst.w);
+                    const int dstY = whole ? 1 : Rand(-h, dst.h);
+                    keyed::TSmoothPlan plan;
+                    uint64_t name[3] = {++names, 0, 0};
+                    for (const Step& step : steps) {
+                        x += step.dx;
+                        y += step.dy;
+                        if (step.renamed) {
+                            Fill(src, Rand(20, 70));
+                            name[0] = ++names;
+                        }
+                        Fill(room.image, 10);
+                        Image expect = dst, got = dst;
+                        BlitSprite16(expect.px.data(), src.px.data(), src.pitch, sw, sh, pair.src,
+                                     expect.pitch, expect.w, expect.h, w, h, pair.dst, x, y, dstX,
+                                     dstY);
+                        BlitSprite16Kept(plan, name, got.px.data(), src.px.data(), src.pitch, sw,
+                                         sh, pair.src, got.pitch, got.w, got.h, w, h, pair.dst, x,
+                                         y, dstX, dstY);
+                        ASSERT_EQ(got.px, expect.px)
+                            << (wide ? "wide" : "baseline") << " build, " << pair.src << " to "
+                            << pair.dst << " path " << int(path) << " frame " << sw << "x" << sh
+                            << " drawn " << w << "x" << h << " at " << x << "," << y << " canvas "
+                            << dstX << "," << dstY << " room " << room.image.w << "x"
+                            << room.image.h;
+                    }
+                }
+}
+
 // A fully keyed frame: the interior in the output key colour, the outer rows
 // and columns the room. Through a 24 or 32-bit buffer a 5:5:5 or 5:6:5 key
 // must still read as a key.
