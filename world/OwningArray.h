@@ -43,6 +43,15 @@ public:
         item.release();
         return true;
     }
+    bool Reserve(int32_t capacity) { return items_.Reserve(capacity); }
+    // An empty slot at the end (false without room), to be filled by Put.
+    bool PushEmpty() { return items_.Push(nullptr); }
+    // Fills slot `index` with `item`; what it held goes through the deleter.
+    template <class U> void Put(int32_t index, std::unique_ptr<U> item) {
+        T* old = items_[index];
+        items_[index] = item.release();
+        if (old) Deleter()(old);
+    }
     // Puts the items in the order of `order`, which holds each of them once
     // (a sorted copy of the array).
     void Reorder(const GrowArray<T*>& order) {
@@ -62,7 +71,7 @@ public:
     // Deletes every item, the first first.
     void Clear() {
         for (int32_t i = 0; i < items_.Count(); ++i)
-            Deleter()(items_[i]);
+            if (items_[i]) Deleter()(items_[i]);
         items_.Clear();
     }
 

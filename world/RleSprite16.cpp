@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -39,14 +40,12 @@ void RleSprite16::Free() {
 }
 
 RlaFrame* RleSprite16::Decode(RlaStream* stream, uint32_t version) {
-    auto* sprite = new RleSprite16;
+    auto sprite = std::make_unique<RleSprite16>();
     if (!sprite) {
         TError::Raise(9, nullptr, nullptr, kSource, 1);
         return nullptr;
     }
-    if (sprite->Load(stream, version)) return sprite;
-    delete sprite;
-    return nullptr;
+    return sprite->Load(stream, version) ? sprite.release() : nullptr;
 }
 
 bool RleSprite16::ReadHeader(RlaStream* stream) {

@@ -17,6 +17,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace {
 constexpr const char* kSource = "Int\\All\\Source\\RoomCommands";
@@ -104,23 +105,19 @@ TActor* TRoom::ShowActor(int32_t scriptTable, int32_t number) {
     char file[48];
     std::snprintf(file, sizeof file, "global\\ActAni%02d.RLA", number);
     TString path = GlobalPicture(file);
-    auto* stream = new RlaStdioStream;
+    auto stream = std::make_unique<RlaStdioStream>();
     if (!stream) {
         TError::Raise(9, nullptr, nullptr, kSource, __LINE__);
         return nullptr;
     }
-    if (!stream->Open(path.c_str(), "rb")) {
-        delete stream;
-        return nullptr;
-    }
-    auto* pictures = new TRlaFile;
+    if (!stream->Open(path.c_str(), "rb")) return nullptr;
+    auto pictures = std::make_unique<TRlaFile>();
     if (!pictures) {
         TError::Raise(9, nullptr, nullptr, kSource, __LINE__);
-        delete stream;
         return nullptr;
     }
-    pictures->Open(stream);
-    actor->SetPictures(pictures, stream);
+    pictures->Open(stream.get());
+    actor->SetPictures(pictures.release(), stream.release()); // the actor's from here
     OrderDirty() = 1;
     return actor;
 }

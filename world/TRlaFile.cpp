@@ -5,6 +5,8 @@
 #include "foundation/TError.h"
 #include "platform/ByteStream.h"
 
+#include <memory>
+
 namespace {
 
 const char* const kSource = "Int\\All\\Source\\TRlaFile";
@@ -112,20 +114,27 @@ bool TRlaFile::ParseDirectory(const uint8_t* bytes, uint32_t size, uint32_t fram
     for (uint32_t g = 0; g < groups; ++g) {
         const uint32_t frames = in.U32();
         if (!in.Ok() || frames > in.Remaining() / 4) return false;
-        auto* group = new RlaGroup;
-        if (!group || !group->entries.Reserve(static_cast<int32_t>(frames))) {
-            delete group;
+        auto group = std::make_unique<RlaGroup>();
+        if (!group || !group->offsets.Reserve(static_cast<int32_t>(frames)) ||
+            !group->frames.Reserve(static_cast<int32_t>(frames))) {
             TError::Raise(9, nullptr, nullptr, kSource, 4);
             return false;
         }
-        groups_.Push(group);
+        RlaGroup* added = group.get();
+        groups_.Adopt(group); // room reserved above
         for (uint32_t f = 0; f < frames; ++f) {
             int32_t offset = in.S32();
             if (offset < 0 || static_cast<uint32_t>(offset) >= frameArea) offset = -1;
-            group->entries.Push({nullptr, offset});
+            added->Add(offset); // room reserved above
         }
     }
     return in.Ok();
+}
+
+bool RlaGroup::Add(int32_t offset) {
+    if (!offsets.Reserve(offsets.Count() + 1) || !frames.PushEmpty()) return false;
+    offsets.Push(offset);
+    return true;
 }
 
 RlaGroup* TRlaFile::GroupAt(int32_t group) {
@@ -133,25 +142,25 @@ RlaGroup* TRlaFile::GroupAt(int32_t group) {
 }
 
 int32_t TRlaFile::FrameCount(int32_t group) const {
-    return group >= 0 && group < groups_.Count() ? groups_[group]->entries.Count() : 0;
+    return group >= 0 && group < groups_.Count() ? groups_[group]->Count() : 0;
 }
 
 int32_t TRlaFile::FrameOffset(int32_t group, int32_t index) const {
     if (index < 0 || index >= FrameCount(group)) return -1;
-    return groups_[group]->entries[index].offset;
+    return groups_[group]->offsets[index];
 }
 
 RlaFrame* TRlaFile::GetFrame(int32_t group, int32_t index) {
     // While writing, the frames are the caller's, and a read would move the
     // stream away from where the next record goes.
     RlaGroup* g = state_ == Reading ? GroupAt(group) : nullptr;
-    if (!g || index < 0 || index >= g->entries.Count()) return nullptr;
-    RlaFrameEntry& entry = g->entries[index];
-    if (entry.frame) return entry.frame;
-    if (entry.offset < 0 || !stream_ || !stream_->Seek(entry.offset)) return nullptr;
+    if (!g || index < 0 || index >= g->Count()) return nullptr;
+    if (RlaFrame* decoded = g->frames[index]) return decoded;
+    const int32_t offset = g->offsets[index];
+    if (offset < 0 || !stream_ || !stream_->Seek(offset)) return nullptr;
     // A failed decode stays null and is tried again on the next request.
-    entry.frame = DecodeFrame(stream_);
-    return entry.frame;
+    g->frames.Put(index, std::unique_ptr<RlaFrame>(DecodeFrame(stream_)));
+    return g->frames[index];
 }
 
 bool TRlaFile::BeginWrite(RlaStream* stream) {
@@ -165,9 +174,8 @@ bool TRlaFile::BeginWrite(RlaStream* stream) {
 bool TRlaFile::AppendFrame(int32_t group, RlaFrame* frame) {
     if (state_ != Writing || group < 0) return false;
     while (groups_.Count() <= group) {
-        auto* added = new RlaGroup;
-        if (!added || !groups_.Push(added)) {
-            delete added;
+        auto added = std::make_unique<RlaGroup>();
+        if (!groups_.Adopt(added)) {
             TError::Raise(9, nullptr, nullptr, kSource, 5);
             return false;
         }
@@ -182,7 +190,7 @@ bool TRlaFile::AppendFrame(int32_t group, RlaFrame* frame) {
             return false;
         }
     }
-    if (!groups_[group]->entries.Push({nullptr, frame ? static_cast<int32_t>(offset) : -1})) {
+    if (!groups_[group]->Add(frame ? static_cast<int32_t>(offset) : -1)) {
         TError::Raise(9, nullptr, nullptr, kSource, 6);
         return false;
     }
@@ -194,10 +202,10 @@ bool TRlaFile::WriteDirectory() {
     platform::ByteWriter out(bytes);
     out.U32(static_cast<uint32_t>(groups_.Count()));
     for (int32_t g = 0; g < groups_.Count(); ++g) {
-        const GrowArray<RlaFrameEntry>& entries = groups_[g]->entries;
-        out.U32(static_cast<uint32_t>(entries.Count()));
-        for (int32_t f = 0; f < entries.Count(); ++f)
-            out.S32(entries[f].offset);
+        const GrowArray<int32_t>& offsets = groups_[g]->offsets;
+        out.U32(static_cast<uint32_t>(offsets.Count()));
+        for (int32_t f = 0; f < offsets.Count(); ++f)
+            out.S32(offsets[f]);
     }
     out.U32(static_cast<uint32_t>(bytes.size()));
     const auto count = static_cast<uint32_t>(bytes.size());
@@ -206,13 +214,7 @@ bool TRlaFile::WriteDirectory() {
 
 bool TRlaFile::Close() {
     const bool ok = state_ != Writing || !stream_ || WriteDirectory();
-    for (int32_t g = groups_.Count() - 1; g >= 0; --g) {
-        GrowArray<RlaFrameEntry>& entries = groups_[g]->entries;
-        for (int32_t f = entries.Count() - 1; f >= 0; --f)
-            delete entries[f].frame;
-        delete groups_[g];
-    }
-    groups_.Clear();
+    groups_.Clear(); // each group with its decoded frames
     stream_ = nullptr;
     state_ = Closed;
     return ok;

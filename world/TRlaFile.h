@@ -9,6 +9,7 @@
 #pragma once
 
 #include "GrowArray.h"
+#include "OwningArray.h"
 #include "RlaFrame.h"
 #include "RlaStream.h"
 
@@ -18,14 +19,16 @@
 
 using RlaDecoder = RlaFrame* (*)(RlaStream* stream, uint32_t version);
 
-struct RlaFrameEntry {
-    RlaFrame* frame; // null until decoded
-    int32_t offset;  // -1: no record
-};
-
+// One group's frames: the file offset of each (-1: no record) and, beside it,
+// the frame once decoded (an empty slot until then), owned by the group.
 class RlaGroup : public TObject {
 public:
-    GrowArray<RlaFrameEntry> entries;
+    int32_t Count() const { return offsets.Count(); }
+    // False without room; the group is then as it was.
+    bool Add(int32_t offset);
+
+    GrowArray<int32_t> offsets;
+    OwningArray<RlaFrame> frames;
 };
 
 class TRlaFile : public TObject {
@@ -70,7 +73,7 @@ private:
     bool WriteDirectory();
     RlaGroup* GroupAt(int32_t group);
 
-    GrowArray<RlaGroup*> groups_;
+    OwningArray<RlaGroup> groups_;
     RlaStream* stream_ = nullptr;
     int32_t state_ = Closed;
 };

@@ -18,15 +18,15 @@ TSkyLayer::TSkyLayer() : surface_(kWidth, kHeight) {
 TSkyLayer::~TSkyLayer() {
     timer_.Detach();
     pictures_.Close();
-    delete stream_;
+    stream_.reset(); // after the pictures that read it
 }
 
 void TSkyLayer::OpenPictures() {
     pictures_.Close();
-    if (!stream_) stream_ = new RlaStdioStream;
+    if (!stream_) stream_ = std::make_unique<RlaStdioStream>();
     if (!stream_) return;
     TString path = GlobalPicture("Global\\LocItem.rla");
-    if (stream_->Open(path.c_str(), "rb")) pictures_.Open(stream_);
+    if (stream_->Open(path.c_str(), "rb")) pictures_.Open(stream_.get());
 }
 
 void TSkyLayer::Init(TRoom* room) {

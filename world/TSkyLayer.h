@@ -10,6 +10,8 @@
 
 #include "foundation/TTimer.h"
 
+#include <memory>
+
 class TSkyLayer : public TRoomElement {
 public:
     static constexpr int32_t kWidth = 800;
@@ -47,7 +49,7 @@ private:
 
     Surface16 surface_;
     TRlaFile pictures_;
-    RlaStdioStream* stream_ = nullptr;
+    std::unique_ptr<RlaStdioStream> stream_;
     TTimer timer_;
     float topSpeed_ = 0.3f;
     float bottomSpeed_ = 0.3f;

@@ -3,6 +3,7 @@
 #include "foundation/TError.h"
 
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -59,17 +60,20 @@ WaySearchRecord* WayFinder::FindOpen(const WayNode* node) const {
     return nullptr;
 }
 
+WaySearchRecord* WayFinder::NewRecord() {
+    auto record = std::make_unique<WaySearchRecord>();
+    WaySearchRecord* made = record.get();
+    return records_.Adopt(record) ? made : nullptr;
+}
+
 void WayFinder::Clear() {
-    while (WaySearchRecord* r = open_.tail) {
+    for (WaySearchRecord* r = open_.head; r; r = r->next)
         r->node->flags &= ~WayNode::Open;
-        Unlink(open_, r);
-        delete r;
-    }
-    while (WaySearchRecord* r = closed_.tail) {
+    for (WaySearchRecord* r = closed_.head; r; r = r->next)
         r->node->flags &= ~WayNode::Closed;
-        Unlink(closed_, r);
-        delete r;
-    }
+    open_ = {};
+    closed_ = {};
+    records_.Clear();
 }
 
 float WayFinder::Crowding(const WayNode& node) const {
@@ -91,25 +95,23 @@ WalkPath* WayFinder::FindPath(const Point3D& from, const Point3D& to) {
     return FindPathBetweenNodes(start, goal);
 }
 
+// A replaced open record stays with the search's records until Clear: an
+// open record is nobody's parent, so nothing reaches it any more.
 bool WayFinder::Offer(WaySearchRecord* current, WayNode* neighbour, WayNode* goal) {
-    auto* record = new WaySearchRecord;
+    const float g = current->g + Distance3(current->node->Position(), neighbour->Position()) +
+                    Crowding(*neighbour);
+    const float h = Distance3(neighbour->Position(), goal->Position());
+    WaySearchRecord* old = (neighbour->flags & WayNode::Open) ? FindOpen(neighbour) : nullptr;
+    if (old && g + h > old->F()) return true;
+    WaySearchRecord* record = NewRecord();
     if (!record) return false;
     record->node = neighbour;
     record->parent = current;
-    record->g = current->g + Distance3(current->node->Position(), neighbour->Position()) +
-                Crowding(*neighbour);
-    record->h = Distance3(neighbour->Position(), goal->Position());
-    if (neighbour->flags & WayNode::Open) {
-        WaySearchRecord* old = FindOpen(neighbour);
-        if (old && record->F() > old->F()) {
-            delete record;
-            return true;
-        }
-        if (old) {
-            Unlink(open_, old);
-            neighbour->flags &= ~WayNode::Open;
-            delete old;
-        }
+    record->g = g;
+    record->h = h;
+    if (old) {
+        Unlink(open_, old);
+        neighbour->flags &= ~WayNode::Open;
     }
     InsertOpen(record);
     return true;
@@ -120,7 +122,7 @@ WalkPath* WayFinder::FindPathBetweenNodes(WayNode* start, WayNode* goal) {
     if (!graph_ || !start || !goal) return nullptr;
     actorCount_ = actors_ ? actors_(actorsOwner_, &actorPositions_) : 0;
     if (!actorPositions_) actorCount_ = 0;
-    auto* first = new WaySearchRecord;
+    WaySearchRecord* first = NewRecord();
     if (!first) {
         TError::Raise(9, nullptr, nullptr, kSource, 1);
         return nullptr;
@@ -157,14 +159,13 @@ WalkPath* WayFinder::BuildPath(const WaySearchRecord* goal) {
     int32_t count = 0;
     for (const WaySearchRecord* r = goal; r; r = r->parent)
         ++count;
-    auto* path = new WalkPath;
+    auto path = std::make_unique<WalkPath>();
     if (!path || !path->SetPointCount(count)) {
-        delete path;
         TError::Raise(9, nullptr, nullptr, kSource, 3);
         return nullptr;
     }
     for (const WaySearchRecord* r = goal; r; r = r->parent)
         path->PointAt(--count) = r->node->Position();
     path->cost = goal->g + goal->h;
-    return path;
+    return path.release(); // the caller's
 }

@@ -4,6 +4,7 @@
 // reaching a node grows near standing actors, so routes bend around them.
 #pragma once
 
+#include "OwningArray.h"
 #include "Point3D.h"
 #include "WalkPath.h"
 #include "WayGraph.h"
@@ -19,7 +20,7 @@ public:
     float g = 0.0f;                    // cost from the start
     float h = 0.0f;                    // straight line to the goal
     float F() const { return g + h; }
-    WaySearchRecord* prev = nullptr; // links of the list holding the record
+    WaySearchRecord* prev = nullptr; // links of the list (open or closed) holding it
     WaySearchRecord* next = nullptr;
 };
 
@@ -55,11 +56,16 @@ private:
     static void Append(RecordList& list, WaySearchRecord* record);
     void InsertOpen(WaySearchRecord* record);
     WaySearchRecord* FindOpen(const WayNode* node) const;
+    // A record of this search, kept by the finder until Clear; null when out
+    // of memory.
+    WaySearchRecord* NewRecord();
     // Offers `neighbour` reached from `current`; false when out of memory.
     bool Offer(WaySearchRecord* current, WayNode* neighbour, WayNode* goal);
     WalkPath* BuildPath(const WaySearchRecord* goal);
 
     WayGraph* graph_;
+    // Every record of the running search; the lists below only link them.
+    OwningArray<WaySearchRecord> records_;
     RecordList open_;
     RecordList closed_;
     void* actorsOwner_ = nullptr;

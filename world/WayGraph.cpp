@@ -4,6 +4,8 @@
 
 #include "foundation/TError.h"
 
+#include <memory>
+
 namespace {
 
 const char* const kSource = "Int\\All\\Source\\WayGraph";
@@ -19,13 +21,9 @@ WayGraph::WayGraph() {
     nodes_.Reserve(500);
 }
 
-WayGraph::~WayGraph() {
-    Reset();
-}
+WayGraph::~WayGraph() = default;
 
 void WayGraph::Reset() {
-    for (int32_t i = nodes_.Count() - 1; i >= 0; --i)
-        delete nodes_[i];
     nodes_.Clear();
 }
 
@@ -64,9 +62,9 @@ void WayGraph::LinkNode(WayNode* node, int32_t index) {
 WayNode* WayGraph::NodeAt(const Point3D& p) {
     WayNode* nearest = NearestNode(p);
     if (nearest && Distance3(nearest->Position(), p) <= kMergeDistance) return nearest;
-    auto* node = new WayNode;
-    if (!node || !nodes_.Push(node)) {
-        delete node;
+    auto fresh = std::make_unique<WayNode>();
+    WayNode* node = fresh.get();
+    if (!nodes_.Adopt(fresh)) {
         TError::Raise(9, nullptr, nullptr, kSource, 2);
         return nullptr;
     }

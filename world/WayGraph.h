@@ -4,6 +4,7 @@
 #pragma once
 
 #include "GrowArray.h"
+#include "OwningArray.h"
 #include "Point3D.h"
 
 #include "foundation/TObject.h"
@@ -43,5 +44,5 @@ public:
 private:
     WayNode* NodeAt(const Point3D& p);
 
-    GrowArray<WayNode*> nodes_;
+    OwningArray<WayNode> nodes_;
 };

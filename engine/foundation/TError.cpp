@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 #include <initializer_list>
+#include <memory>
 #include <string>
 
 namespace {
@@ -129,21 +130,22 @@ void TError::Store(const TErrorRec& record) {
         return;
     }
     if (level_ < 0) {
-        TErrorRec* copy = new TErrorRec(record);
+        auto copy = std::make_unique<TErrorRec>(record);
         if (!copy) return;
         copy->level = level_;
-        if (!held_.Insert(copy)) delete copy;
+        if (held_.Insert(copy.get())) copy.release(); // the list's from here
         return;
     }
-    TErrorRec* copy = new TErrorRec(record);
-    if (copy && shown_.Insert(copy)) {
+    auto copy = std::make_unique<TErrorRec>(record);
+    if (copy && shown_.Insert(copy.get())) {
+        copy.release(); // the list's from here
         if (record.code < 100)
             errorsPending_ = 1;
         else
             warningsPending_ = 1;
         return;
     }
-    delete copy;
+    copy.reset();
     if (record.code < 100 && !firstErrorHeld_) {
         fallback_ = record;
         firstErrorHeld_ = 1;
@@ -202,15 +204,13 @@ void TError::MovePending(bool commit) {
         auto* record = static_cast<TErrorRec*>(node->item);
         if (record->level <= level_) {
             held_.Remove(record);
-            if (!commit) {
-                delete record;
-            } else if (shown_.Insert(record)) {
+            std::unique_ptr<TErrorRec> taken(record);
+            if (commit && shown_.Insert(record)) {
+                taken.release(); // the shown list's from here
                 if (record->code < 100)
                     errorsPending_ = 1;
                 else
                     warningsPending_ = 1;
-            } else {
-                delete record;
             }
         }
         node = prev;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -161,12 +162,12 @@ void TEventMgr::SetTimer(int32_t ms) {
 }
 
 int TEventMgr::QueueCopy(const TEvent* event) {
-    TEvent* copy = new TEvent(*event);
-    if (!copy || !objectEvents_.InsertFromEnd(copy)) {
-        delete copy;
+    auto copy = std::make_unique<TEvent>(*event);
+    if (!copy || !objectEvents_.InsertFromEnd(copy.get())) {
         TError::Raise(9, nullptr, nullptr, "Source\\TEvent", 404);
         return 0;
     }
+    copy.release(); // the queue's from here
     return 1;
 }
 

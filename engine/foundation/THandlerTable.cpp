@@ -3,6 +3,7 @@
 #include "foundation/TDeleteQueue.h"
 #include "foundation/TError.h"
 
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -19,13 +20,14 @@ int THandlerTable::Add(int32_t type, void* target, Handler handler, uintptr_t us
 int THandlerTable::AddEntry(int32_t type, void* target, TRef<TNamedObj> checked, Handler handler,
                             uintptr_t userWord) {
     if (!target) target = owner_;
-    Entry* entry = new (std::nothrow) Entry{type, handler, target, checked, userWord};
+    std::unique_ptr<Entry> entry(new (std::nothrow)
+                                     Entry{type, handler, target, checked, userWord});
     // With no compare every entry counts as equal, so Insert puts it first.
-    if (!entry || !entries_.Insert(entry)) {
-        delete entry;
+    if (!entry || !entries_.Insert(entry.get())) {
         TError::Raise(9, nullptr, nullptr, "Source\\TEvent", 1759);
         return 0;
     }
+    entry.release(); // the list's from here
     return 1;
 }
 

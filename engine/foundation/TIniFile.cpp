@@ -18,7 +18,7 @@ TIniFile::TIniFile(const char* name) : TCustTxt(name) {
 TIniFile::~TIniFile() {
     Detach();
     EngineFree(result_);
-    delete parser_;
+    parser_.reset();
 }
 
 int TIniFile::Detach() {
@@ -59,10 +59,9 @@ int TIniFile::Load() {
     bool plain = dot && std::strcmp(dot, ".ini") == 0;
     // The old parser goes first: loading may free the text it reads.
     Detach();
-    delete parser_;
-    parser_ = nullptr;
+    parser_.reset();
     if (plain ? !LoadPlain() : !TCustTxt::Load()) return 0;
-    parser_ = new TProfileText(fileName_.c_str());
+    parser_.reset(new TProfileText(fileName_.c_str()));
     if (!parser_) {
         TError::Raise(9, nullptr, nullptr, kSource, 140);
         return 0;

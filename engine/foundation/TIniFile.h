@@ -6,6 +6,7 @@
 #include "foundation/TProfile.h"
 
 #include <cstdint>
+#include <memory>
 
 class TIniFile : public TCustTxt {
 public:
@@ -28,6 +29,6 @@ public:
 private:
     int LoadPlain();
 
-    TProfileText* parser_ = nullptr;
+    std::unique_ptr<TProfileText> parser_;
     char* result_ = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "platform/Module.h"
 
 #include <atomic>
+#include <memory>
 #include <new>
 
 namespace {
@@ -26,17 +27,19 @@ thread_local const void* handlerOf = nullptr;
 
 } // namespace
 
-TMMTimer::TMMTimer() : core_(new (std::nothrow) Core) {
-    if (core_) {
-        InitializeCriticalSection(&core_->lock);
+// The record is the timer's once the registry knows it; from then its
+// destructor (or, from inside its own handler, the last callback) frees it.
+TMMTimer::TMMTimer() : core_(nullptr) {
+    std::unique_ptr<Core> core(new (std::nothrow) Core);
+    if (core) {
+        InitializeCriticalSection(&core->lock);
         Held registry(Timers().lock);
         try {
-            Timers().live.insert(core_);
+            Timers().live.insert(core.get());
+            core_ = core.release();
             return;
         } catch (const std::bad_alloc&) {
-            DeleteCriticalSection(&core_->lock);
-            delete core_;
-            core_ = nullptr;
+            DeleteCriticalSection(&core->lock);
         }
     }
     // A timer without its record never runs: Start reports the shortage.

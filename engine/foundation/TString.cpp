@@ -3,6 +3,7 @@
 #include "foundation/TError.h"
 
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -113,13 +114,10 @@ TString& TString::operator+=(const char* text) {
     size_t added = std::strlen(text);
     size_t used = static_cast<size_t>(Length()) + 1;
     // Appending a string to itself: keep a copy of the source across the resize.
-    TString* self = nullptr;
+    std::unique_ptr<TString> self;
     if (buffer_ && text >= buffer_ && text < buffer_ + capacity_) {
-        self = new TString(text);
-        if (!self || !self->buffer_) {
-            delete self;
-            return *this;
-        }
+        self.reset(new TString(text));
+        if (!self || !self->buffer_) return *this;
         text = self->buffer_;
     }
     size_t need = used + added;
@@ -131,7 +129,6 @@ TString& TString::operator+=(const char* text) {
         buffer_[used - 1 + added] = '\0';
         buffer_[capacity_ - 1] = '\0';
     }
-    delete self;
     return *this;
 }
 

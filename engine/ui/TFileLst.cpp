@@ -5,6 +5,7 @@
 #include "ui/UiPaint.h"
 
 #include <cstring>
+#include <memory>
 #include <new>
 
 namespace {
@@ -175,20 +176,18 @@ TListItem* TFileLst::NewItem(uintptr_t name, uintptr_t record) {
     const TFileRecord* source = reinterpret_cast<const TFileRecord*>(record);
     if (!text || !source) return nullptr;
     const size_t size = std::strlen(text) + 1;
-    char* copy = new (std::nothrow) char[size];
-    TFileRecord* data = new (std::nothrow) TFileRecord(*source);
-    TListItem* item = new (std::nothrow) TListItem;
+    std::unique_ptr<char[]> copy(new (std::nothrow) char[size]);
+    std::unique_ptr<TFileRecord> data(new (std::nothrow) TFileRecord(*source));
+    std::unique_ptr<TListItem> item(new (std::nothrow) TListItem);
     if (!copy || !data || !item) {
         TError::Raise(9, nullptr, nullptr, "Source\\TFileLst", 883);
-        delete[] copy;
-        delete data;
-        delete item;
         return nullptr;
     }
-    std::memcpy(copy, text, size);
-    item->first = reinterpret_cast<uintptr_t>(copy);
-    item->second = reinterpret_cast<uintptr_t>(data);
-    return item;
+    std::memcpy(copy.get(), text, size);
+    // From here the list's: FreeItem lets the three go.
+    item->first = reinterpret_cast<uintptr_t>(copy.release());
+    item->second = reinterpret_cast<uintptr_t>(data.release());
+    return item.release();
 }
 
 void TFileLst::FreeItem(TListItem* item) {

@@ -4,6 +4,7 @@
 #include "ui/UiPaint.h"
 
 #include <cstring>
+#include <memory>
 #include <new>
 
 TStrList::TStrList() : listTextColor_(TColor::Default(43)) {
@@ -25,17 +26,19 @@ TListItem* TStrList::NewItem(uintptr_t text, uintptr_t data) {
     const char* source = reinterpret_cast<const char*>(text);
     if (!source) return nullptr;
     const size_t size = std::strlen(source) + 1;
-    char* copy = new (std::nothrow) char[size];
+    std::unique_ptr<char[]> copy(new (std::nothrow) char[size]);
     if (!copy) {
         TError::Raise(9, nullptr, nullptr, "Source\\TStrList", 128);
         return nullptr;
     }
-    std::memcpy(copy, source, size);
-    TListItem* item = new (std::nothrow) TListItem{reinterpret_cast<uintptr_t>(copy), data, 0};
+    std::memcpy(copy.get(), source, size);
+    TListItem* item =
+        new (std::nothrow) TListItem{reinterpret_cast<uintptr_t>(copy.get()), data, 0};
     if (!item) {
-        delete[] copy;
         TError::Raise(9, nullptr, nullptr, "Source\\TStrList", 133);
+        return nullptr;
     }
+    copy.release(); // the item's from here, freed by FreeItem
     return item;
 }
 

@@ -36,13 +36,13 @@ TWinStB::TWinStB() {
 }
 
 TWinStB::~TWinStB() {
-    delete grip_;
+    grip_.reset(); // before the label, as it was built after it
 }
 
 void TWinStB::Show(TControl* parent) {
     TControl::Show(parent);
     if (GetSizeGrip()) {
-        grip_ = new TSizeGrip;
+        grip_.reset(new TSizeGrip);
         if (!grip_) {
             TError::Raise(9, nullptr, nullptr, kSource, 137);
         } else {
@@ -58,8 +58,7 @@ void TWinStB::Show(TControl* parent) {
 void TWinStB::Hide() {
     if (grip_) {
         grip_->Hide();
-        delete grip_;
-        grip_ = nullptr;
+        grip_.reset();
     }
     label_.Hide();
     TControl::Hide();

@@ -3,6 +3,7 @@
 // grip in its right corner.
 #pragma once
 
+#include "foundation/TDeleteQueue.h"
 #include "ui/TLabel.h"
 #include "ui/TStatusBarBase.h"
 
@@ -21,12 +22,12 @@ public:
 
     void Show(TControl* parent);
     void Hide();
-    TSizeGrip* GetGrip() const { return grip_; }
+    TSizeGrip* GetGrip() const { return grip_.get(); }
     TLabel& GetLabel() { return label_; }
 
 private:
     TLabel label_;
-    TSizeGrip* grip_ = nullptr;
+    TOwnedPart<TSizeGrip> grip_; // its own drag may be what hides the bar
 };
 
 // The bars' text: filling the bar's client area, left and vertically centred,

@@ -17,9 +17,9 @@ TWinSysB::TWinSysB() {
 }
 
 TWinSysB::~TWinSysB() {
-    delete close_;
-    delete translucency_;
-    delete maximize_;
+    close_.reset();
+    translucency_.reset();
+    maximize_.reset();
 }
 
 TCaptionButton* TWinSysB::Build(TCaptionButton* button, int32_t line) {
@@ -38,19 +38,18 @@ void TWinSysB::Show(TControl* parent) {
     TControl::Show(parent);
     const uint32_t buttons = GetButtons();
     if (buttons & cbClose) {
-        close_ = Build(new TCloseButton, 317);
+        close_.reset(Build(new TCloseButton, 317));
         if (close_) close_->SetCancel(1); // Escape closes
     }
-    if (buttons & cbMaximize) maximize_ = Build(new TMaximizeButton, 329);
-    if (buttons & cbTranslucent) translucency_ = Build(new TTranslucencyButton, 341);
+    if (buttons & cbMaximize) maximize_.reset(Build(new TMaximizeButton, 329));
+    if (buttons & cbTranslucent) translucency_.reset(Build(new TTranslucencyButton, 341));
     label_.Show(this);
 }
 
-void TWinSysB::Drop(TCaptionButton*& button) {
+void TWinSysB::Drop(TOwnedPart<TCaptionButton>& button) {
     if (!button) return;
     button->Hide();
-    delete button;
-    button = nullptr;
+    button.reset();
 }
 
 void TWinSysB::Hide() {
@@ -77,9 +76,9 @@ uint32_t TWinSysB::Update() {
     TRectArea r;
     GetClientRect(r);
     const int32_t size = r.bottom - r.top;
-    Follow(close_, cbClose, size);
-    Follow(maximize_, cbMaximize, size);
-    Follow(translucency_, cbTranslucent, size);
+    Follow(close_.get(), cbClose, size);
+    Follow(maximize_.get(), cbMaximize, size);
+    Follow(translucency_.get(), cbTranslucent, size);
     label_.SetTextColor(TColor::Default(GetActive() ? 18 : 19));
     return flags_;
 }

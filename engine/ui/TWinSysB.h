@@ -4,6 +4,7 @@
 // form registers the buttons' click handlers and the bar's drag handler.
 #pragma once
 
+#include "foundation/TDeleteQueue.h"
 #include "ui/TCaptionBarBase.h"
 #include "ui/TLabel.h"
 
@@ -23,18 +24,19 @@ public:
     // Builds the buttons of the caption-buttons word, then shows the title.
     void Show(TControl* parent);
     void Hide();
-    TCaptionButton* GetCloseButton() const { return close_; }
-    TCaptionButton* GetMaximizeButton() const { return maximize_; }
-    TCaptionButton* GetTranslucencyButton() const { return translucency_; }
+    TCaptionButton* GetCloseButton() const { return close_.get(); }
+    TCaptionButton* GetMaximizeButton() const { return maximize_.get(); }
+    TCaptionButton* GetTranslucencyButton() const { return translucency_.get(); }
     TLabel& GetLabel() { return label_; }
 
 private:
     TCaptionButton* Build(TCaptionButton* button, int32_t line);
-    void Drop(TCaptionButton*& button);
+    // Hides the button and lets it go: its own press may be what hides the bar.
+    static void Drop(TOwnedPart<TCaptionButton>& button);
     void Follow(TCaptionButton* button, uint32_t bit, int32_t size);
 
     TLabel label_;
-    TCaptionButton* close_ = nullptr;
-    TCaptionButton* translucency_ = nullptr;
-    TCaptionButton* maximize_ = nullptr;
+    TOwnedPart<TCaptionButton> close_;
+    TOwnedPart<TCaptionButton> translucency_;
+    TOwnedPart<TCaptionButton> maximize_;
 };

@@ -49,6 +49,29 @@ TEST(OwningArray, ErasedClearedAndLeftItemsGoReleasedOnesStay) {
     EXPECT_EQ(log, "bacefd");
 }
 
+// Slots filled later (decoded on demand): an empty slot holds nothing to
+// delete, a slot filled again lets its old item go at once.
+TEST(OwningArray, EmptySlotsFilledLaterAndRefilled) {
+    std::string log;
+    {
+        OwningArray<Item> slots;
+        ASSERT_TRUE(slots.Reserve(3));
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE(slots.PushEmpty());
+        EXPECT_EQ(slots[1], nullptr);
+        slots.Put(1, std::make_unique<Item>(&log, 'a'));
+        slots.Put(2, std::make_unique<Item>(&log, 'b'));
+        EXPECT_EQ(slots[1]->name, 'a');
+        slots.Put(1, std::make_unique<Item>(&log, 'c'));
+        EXPECT_EQ(log, "a");
+        slots.Put(2, std::unique_ptr<Item>()); // a failed fill empties the slot
+        EXPECT_EQ(log, "ab");
+        EXPECT_EQ(slots[2], nullptr);
+        EXPECT_EQ(slots.Count(), 3);
+    }
+    EXPECT_EQ(log, "abc");
+}
+
 // An item of the deferred kind may be erased from inside its own handler: it
 // lives on, and resolves, until the deletion queue is drained.
 TEST(OwningArray, DeferredItemsLiveUntilTheQueueIsDrained) {

@@ -89,7 +89,7 @@ int TDeltaAni::Open(int32_t mode) {
     if (loadCount_ != 0 || file_ || (mode != 1 && mode != 2)) return 0;
     const char* path = GetPath();
     if (!path || !*path) return 0;
-    file_ = new TFile(path);
+    file_.reset(new TFile(path));
     if (!file_) {
         TError::Raise(9, nullptr, path, kSource, 104);
         return 0;
@@ -98,8 +98,7 @@ int TDeltaAni::Open(int32_t mode) {
     if (ok && mode == 1) ok = OpenRead();
     if (!ok) {
         if (file_->IsOpen()) file_->Close();
-        delete file_;
-        file_ = nullptr;
+        file_.reset();
         FreeBuffers();
         return 0;
     }
@@ -204,8 +203,7 @@ int TDeltaAni::Close() {
             file_->Write(trailer.data(), static_cast<int32_t>(trailer.size()));
         }
         file_->Close();
-        delete file_; // the object only: the file stays
-        file_ = nullptr;
+        file_.reset(); // the object only: the file stays
     }
     FreeBuffers();
     current_ = 0;

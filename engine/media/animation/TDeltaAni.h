@@ -10,6 +10,7 @@
 #include "media/animation/TAniRes.h"
 
 #include <cstdint>
+#include <memory>
 
 class TDeltaAni : public virtual TAniRes {
 public:
@@ -63,7 +64,7 @@ protected:
     bool SameSize(const GdlBitmap& picture) const;
     int32_t RowBytes() const;
 
-    TFile* file_ = nullptr;
+    std::unique_ptr<TFile> file_;
     int32_t openMode_ = 0;
     uint8_t* frame_ = nullptr;
     uint32_t* previous_ = nullptr;

@@ -9,14 +9,13 @@ TMixTimer::TMixTimer() {
 TMixTimer::~TMixTimer() {
     // The multimedia timer waits for a tick on its way before it goes, so no
     // tick can find the lock deleted below.
-    delete timer_;
-    timer_ = nullptr;
+    DeleteThenClear(timer_);
     DeleteCriticalSection(&lock_);
 }
 
 bool TMixTimer::Start(uint32_t period, uint32_t resolution, uintptr_t argument, Callback callback) {
     if (period == 0 || !callback || resolution > period) return false;
-    if (!timer_) timer_ = new TMMTimer;
+    if (!timer_) timer_.reset(new TMMTimer);
     if (!timer_) return false;
     Lock();
     period_ = period;

@@ -9,8 +9,17 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 class TMMTimer;
+
+// Deletes what `owner` holds while `owner` still names it, then empties it
+// (reset would empty it first): a tick on its way, which the deletion waits
+// for, may still look the object up through its owner.
+template <class T> void DeleteThenClear(std::unique_ptr<T>& owner) {
+    owner.get_deleter()(owner.get());
+    static_cast<void>(owner.release());
+}
 
 class TMixTimer {
 public:
@@ -38,7 +47,7 @@ private:
     uintptr_t argument_ = 0;
     uint32_t period_ = 0;
     uint32_t resolution_ = 0;
-    TMMTimer* timer_ = nullptr;
+    std::unique_ptr<TMMTimer> timer_;
     std::atomic<bool> enabled_{false};
     std::atomic<bool> busy_{false};
 };

@@ -23,8 +23,7 @@ TMixer::~TMixer() {
         p->MixerGone();
     }
     Shutdown();
-    delete timer_;
-    timer_ = nullptr;
+    DeleteThenClear(timer_);
     DeleteCriticalSection(&lock_);
 }
 
@@ -45,7 +44,7 @@ int TMixer::Init(HWND window) {
     }
     mix_ = static_cast<int32_t*>(SoundAlloc(kMixSamples * sizeof(int32_t)));
     if (!mix_) return 2;
-    timer_ = new TMixTimer;
+    timer_.reset(new TMixTimer);
     if (!timer_) return 2;
     timer_->SetEnabled(false);
     timer_->Start(100, 0, reinterpret_cast<uintptr_t>(this), &TMixer::TimerTick);
@@ -54,8 +53,7 @@ int TMixer::Init(HWND window) {
 
 void TMixer::Shutdown() {
     if (flags_ == 0) return;
-    delete timer_; // waits for a tick on its way
-    timer_ = nullptr;
+    DeleteThenClear(timer_); // waits for a tick on its way
     if (output_) output_->Release();
     Held held(lock_);
     for (Voice& v : voices_) {
@@ -72,7 +70,7 @@ void TMixer::Shutdown() {
 // buffers a tick would lock): no tick may run beside it, nor afterwards over
 // an output that is not open. The next focus change or enable tries again.
 int TMixer::OpenOutput() {
-    TMixTimerLock tick(timer_);
+    TMixTimerLock tick(timer_.get());
     int code = 0;
     if (output_) {
         code = output_->Open();
@@ -84,7 +82,7 @@ int TMixer::OpenOutput() {
 }
 
 void TMixer::CloseOutput() {
-    TMixTimerLock tick(timer_);
+    TMixTimerLock tick(timer_.get());
     if (timer_) timer_->SetEnabled(false);
     if (output_) output_->Close();
 }

@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 class TSoundProcessor;
 
@@ -56,7 +57,7 @@ public:
     int GetRate() const { return 22050; }
 
     static int TimerTick(uintptr_t mixer);
-    TMixTimer* Timer() const { return timer_; }
+    TMixTimer* Timer() const { return timer_.get(); }
     TWaveOutOutput& WaveOut() { return waveOut_; }
     TDirectSoundOutput& DirectSound() { return directSound_; }
     // The accumulators of the last pass (null before Init).
@@ -97,7 +98,7 @@ private:
     CRITICAL_SECTION lock_;
     // One tick at a time: a tick that finds one running leaves.
     std::atomic<bool> tickBusy_{false};
-    TMixTimer* timer_ = nullptr;
+    std::unique_ptr<TMixTimer> timer_;
     int32_t* mix_ = nullptr;
     int64_t outputPos_ = 0;
     std::atomic<bool> advancing_{false};

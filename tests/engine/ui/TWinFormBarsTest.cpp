@@ -303,6 +303,54 @@ TEST_F(Forms, ClosingFromTheCloseButtonsHandlerFreesTheBarsAfterIt) {
     EXPECT_EQ(barRef.Get(), nullptr);
 }
 
+// A bar's own part (the close button on its press, the grip on its drag)
+// whose handler closes the form: the part leaves the form at once
+// but lives until its handler is back, and the loop's drain frees it.
+TEST_F(Forms, APartClosingTheFormFromItsOwnHandlerOutlivesTheHandler) {
+    struct Owner : TNamedObj {
+        int CloseForm(TObject*, TEvent*) {
+            form->Close();
+            aliveAfterClose = part.Get() != nullptr;
+            if (TControl* p = part.Get()) inFormAfterClose = p->GetParent() != nullptr;
+            return 0;
+        }
+        TWinForm* form = nullptr;
+        TRef<TControl> part;
+        bool aliveAfterClose = false, inFormAfterClose = true;
+    };
+    enum Part { CloseButton, Grip };
+    for (Part which : {CloseButton, Grip}) {
+        SCOPED_TRACE(which == CloseButton ? "close button" : "grip");
+        OpenForm();
+        Owner owner;
+        owner.form = &form;
+        TControl* part = nullptr;
+        if (which == CloseButton) {
+            part = form.GetWinCaptionBar()->GetCloseButton();
+            ASSERT_NE(part, nullptr);
+            part->Add<Owner, &Owner::CloseForm>(evCommand, &owner);
+        } else {
+            part = form.GetWinStatusBar()->GetGrip();
+            ASSERT_NE(part, nullptr);
+            part->Add<Owner, &Owner::CloseForm>(evMouseMove, &owner);
+        }
+        owner.part = TRef<TControl>(part);
+        if (which == CloseButton) {
+            Click(kCloseX + 10, kButtonY + 10);
+        } else { // a drag on the grip
+            MoveTo(kGripX + 8, kGripY + 8);
+            Mouse(true, kGripX + 8, kGripY + 8);
+            MoveTo(kGripX + 10, kGripY + 10);
+            Mouse(false, kGripX + 10, kGripY + 10);
+        }
+        EXPECT_TRUE(owner.aliveAfterClose);
+        EXPECT_FALSE(owner.inFormAfterClose);
+        EXPECT_EQ(form.GetWinCaptionBar(), nullptr);
+        EXPECT_EQ(form.GetWinStatusBar(), nullptr);
+        EXPECT_EQ(owner.part.Get(), nullptr); // freed by the drain after the handler
+    }
+}
+
 // A form of the program's own that listens to its status bar. Deleting it
 // closes its bars from the form's base destructor, after the program's part
 // of the form is gone: its handler must not run on what is left.
