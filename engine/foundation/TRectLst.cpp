@@ -3,6 +3,7 @@
 #include "foundation/TError.h"
 
 #include <algorithm>
+#include <bit>
 #include <new>
 
 namespace {
@@ -74,9 +75,10 @@ public:
     // Empties the grid, with room for `slots` item-cell pairs.
     void Reset(size_t slots) {
         size_t buckets = 64;
-        while (buckets < slots && buckets < (size_t(1) << 24))
+        while (buckets < slots * 2 && buckets < (size_t(1) << 24))
             buckets *= 2;
         heads_.assign(buckets, -1);
+        bucketShift_ = 64 - std::countr_zero(buckets);
         slots_.clear();
         free_ = -1;
         used_ = 0;
@@ -191,9 +193,10 @@ private:
         return true;
     }
 
+    // Fibonacci hashing of the cell: the product's top bits.
     uint32_t Bucket(int64_t cx, int64_t cy) const {
-        uint32_t h = uint32_t(cx) * 0x9E3779B1u ^ uint32_t(cy) * 0x85EBCA77u;
-        return (h ^ (h >> 15)) & uint32_t(heads_.size() - 1);
+        const uint64_t key = uint64_t(uint32_t(cx)) << 32 | uint32_t(cy);
+        return uint32_t((key * 0x9E3779B97F4A7C15ull) >> bucketShift_);
     }
 
     void Link(int64_t cx, int64_t cy, TRectItem& item) {
@@ -223,6 +226,7 @@ private:
     }
 
     std::vector<int32_t> heads_;
+    int bucketShift_ = 64;
     std::vector<Slot> slots_;
     int32_t free_ = -1;
     size_t used_ = 0;
