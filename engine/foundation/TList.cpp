@@ -31,6 +31,7 @@ TListNode* TList::PlaceFromTail(void* item) {
 }
 
 void TList::LinkBefore(TListNode* node, TListNode* before) {
+    ++revision_;
     if (!before) { // at the tail
         node->prev = tail_;
         node->next = nullptr;
@@ -51,6 +52,7 @@ void TList::LinkBefore(TListNode* node, TListNode* before) {
 }
 
 void TList::LinkAfter(TListNode* node, TListNode* after) {
+    ++revision_;
     if (!after) { // at the head
         node->prev = nullptr;
         node->next = head_;
@@ -71,6 +73,7 @@ void TList::LinkAfter(TListNode* node, TListNode* after) {
 }
 
 void TList::Unlink(TListNode* node) {
+    ++revision_;
     if (node->prev)
         node->prev->next = node->next;
     else
@@ -136,6 +139,7 @@ void TList::Clear() {
     }
     head_ = tail_ = iterator_ = lastReturned_ = nullptr;
     count_ = 0;
+    ++revision_;
 }
 
 int TList::Reposition(void* item, int from) {

@@ -59,6 +59,18 @@ public:
     TListNode* Head() const { return head_; }
     TListNode* Tail() const { return tail_; }
 
+    // Changes with every link and unlink, so an owner that indexes the items
+    // beside the list can tell whether the list changed behind its back.
+    uint64_t Revision() const { return revision_; }
+
+protected:
+    // For an owner that walks the nodes itself: leaves the iteration where a
+    // walk through Next() would have left it.
+    void SetIterator(TListNode* node, int32_t direction) {
+        iterator_ = node;
+        direction_ = direction;
+    }
+
 private:
     int32_t CompareItems(void* a, void* b);
     TListNode* PlaceFromHead(void* item); // the node to insert before, or null
@@ -76,6 +88,7 @@ private:
     int32_t direction_ = 0;
     int32_t count_ = 0;
     int32_t lockCount_ = 0;
+    uint64_t revision_ = 0;
 };
 
 // Owns its items: they must be engine objects, inserted through these

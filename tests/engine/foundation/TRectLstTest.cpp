@@ -1,8 +1,11 @@
 #include "foundation/TRectLst.h"
 
+#include "RectListReference.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <random>
 #include <set>
 #include <tuple>
@@ -159,6 +162,73 @@ TEST(RectList, MixedTagsNeverOverlapAndAddingAlwaysCovers) {
         }
         CheckDisjoint(list);
     }
+}
+
+// Random rectangles of every kind the list meets: on a coarse lattice (so
+// edges touch and neighbours merge), tiny, large, empty or inverted, and now
+// and then one that spans the whole coordinate range.
+TRectArea RandomArea(std::mt19937& rng) {
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    const int kind = pick(0, 399);
+    if (kind == 0) return {INT_MIN, INT_MIN, INT_MAX, INT_MAX};
+    if (kind <= 2) return {pick(-50, 50), INT_MIN / 2, pick(100, 200), INT_MAX / 2};
+    if (kind <= 10)
+        return {pick(0, 600), pick(0, 600), pick(0, 600), pick(0, 600)}; // often inverted
+    if (kind <= 16) {
+        const int l = pick(-40, 500), t = pick(-40, 500);
+        return {l, t, l + pick(200, 700), t + pick(200, 700)};
+    }
+    if (pick(0, 2) == 0) { // tiny
+        const int l = pick(-8, 640), t = pick(-8, 640);
+        return {l, t, l + pick(1, 4), t + pick(1, 4)};
+    }
+    const int l = 8 * pick(-4, 76), t = 8 * pick(-4, 76);
+    return {l, t, l + 8 * pick(1, 12), t + 8 * pick(1, 8)};
+}
+
+// Thousands of steps of every kind, on lists from empty to several hundred
+// items, against the plain walk: the same items in the same order after each.
+TEST(RectList, IndexedListMatchesThePlainWalkStepByStep) {
+    using testsupport::RectStep;
+    // Weights of the steps, in RectStep order.
+    const int weights[] = {600, 150, 80, 20, 3, 20, 10, 50, 30};
+    std::discrete_distribution<int> stepOf(std::begin(weights), std::end(weights));
+    for (uint32_t seed : {1u, 2u, 3u, 4u}) {
+        std::mt19937 rng(seed);
+        testsupport::RectListPair pair;
+        int longest = 0;
+        for (int step = 0; step < 3000; ++step) {
+            const auto kind = RectStep(stepOf(rng));
+            const TRectArea r = RandomArea(rng);
+            const uint32_t tag = rng() % 3;
+            pair.Apply(kind, r, tag, rng());
+            longest = std::max(longest, pair.Ours().Count());
+            const std::string difference = pair.Difference();
+            ASSERT_EQ(difference, "")
+                << "seed " << seed << " step " << step << " kind " << int(kind) << " rect "
+                << r.left << "," << r.top << "," << r.right << "," << r.bottom << " tag " << tag
+                << " items " << pair.Ours().Count();
+        }
+        EXPECT_GT(longest, 150) << "seed " << seed; // the grid was in use
+    }
+}
+
+// Steps on a locked list would free items the list still holds: it refuses
+// them, and works again once unlocked.
+TEST(RectList, ALockedListIsLeftAsItIs) {
+    TRectLst list;
+    list.AddRect({0, 0, 10, 10}, 1);
+    list.AddRect({20, 0, 30, 10}, 1);
+    const std::set<Rect> before = Items(list);
+    TListIter saved;
+    list.PushIter(saved);
+    list.AddRect({0, 0, 40, 40}, 1);     // would replace both
+    list.AddRect({10, 0, 20, 10}, 1);    // would merge all three
+    list.SubtractRect({5, 5, 25, 8}, 1); // would cut both
+    EXPECT_EQ(Items(list), before);
+    list.PopIter(saved);
+    list.AddRect({10, 0, 20, 10}, 1);
+    EXPECT_EQ(Items(list), (std::set<Rect>{{0, 0, 30, 10, 1}}));
 }
 
 } // namespace
