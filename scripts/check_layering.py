@@ -101,6 +101,7 @@ class Tree:
 
     def __init__(self, root):
         self.root = root
+        self.real_root = os.path.realpath(root)
         self.folders = [d for d in LIBRARIES if self.isdir(d)] + [d for d in OUTSIDE if self.isdir(d)]
         self.files = set()
         self.sources = []
@@ -168,10 +169,21 @@ class Tree:
         """The project file an include reaches, or None for a system header."""
         bases = [os.path.dirname(source)] if quoted else []
         for base in bases + self.search_path(top(source)):
-            path = os.path.normpath(os.path.join(base, spelling)).replace(os.sep, "/")
+            path = self.locate(base, spelling)
             if path in self.files:
                 return path
         return None
+
+    def locate(self, base, spelling):
+        """BASE/SPELLING relative to the root. A spelling that leaves the tree
+        (an absolute path, or enough "../" to climb out) can come back in
+        through the root's own path, so it is followed, not taken for a
+        system header."""
+        path = os.path.normpath(os.path.join(base, spelling))
+        if os.path.isabs(path) or path.startswith(os.pardir):
+            outside = os.path.realpath(os.path.join(self.root, path))
+            path = os.path.relpath(outside, self.real_root)
+        return path.replace(os.sep, "/")
 
 
 def top(path):

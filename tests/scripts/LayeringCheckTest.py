@@ -63,6 +63,10 @@ REFUSED = [
     ("platform/src/host/Host.cpp", '#include "../../../graphics/internal.h"'),
     ("platform/include/platform/Window.h", '#include "ui/Ui.h"'),
     ("lua/src/lapi.cpp", '#include "platform/Host.h"'),
+    ("platform/src/host/Host.cpp", '#include "lua.h"'),  # the two bottom libraries are peers
+    ("engine/foundation/TObject.cpp", "#include <ui/Ui.h>"),
+    ("engine/drawing/TCanvas.cpp", "#include <gdl/../../../world/Room.h>"),  # through graphics' folder
+    ("world/TRoom.cpp", '#include "../engine/../game/app/GameApp.h"'),
     ("game/script/Script.cpp", '#include "../tests/support/Fixture.h"'),
     ("game/script/Script.cpp", '#include "Writer.h"'),
     ("engine/ui/TEngine.cpp", "#include <unistd.h>"),
@@ -178,6 +182,24 @@ class LayeringCheckTest(unittest.TestCase):
             self.plant("%s%d%s" % (stem, i, ext), line)
         status, report = run(self.root)
         self.assertEqual((status, report), (0, "layering: ok\n"))
+
+    def test_a_path_that_leaves_the_tree_and_comes_back_is_followed(self):
+        # platform/ may include system headers, so an include it cannot place
+        # in the tree would pass as one: an absolute path, or enough "../" to
+        # climb out and in again through the root's own name, must still be
+        # ranked by the file it reaches.
+        back_in = "../../../../%s" % os.path.basename(self.root)
+        for path, spelling in [("platform/src/host/Host.cpp", self.root + "/engine/ui/Ui.h"),
+                               ("platform/src/host/Host.cpp", back_in + "/engine/ui/Ui.h"),
+                               ("engine/foundation/TObject.cpp", self.root + "/world/Room.h")]:
+            with self.subTest(path=path, include=spelling):
+                write(self.root, path, '// planted\n#include "%s"\n' % spelling)
+                status, report = run(self.root)
+                os.remove(os.path.join(self.root, path))
+                self.assertEqual(status, 1, report)
+                self.assertIn("%s:2: %s reaches" % (path, spelling), report)
+        self.plant("platform/src/host/Own.cpp", '#include "%s/platform/src/host/Parts.h"' % back_in)
+        self.assertEqual(run(self.root), (0, "layering: ok\n"))
 
     def test_game_sub_folders_keep_their_order_once_listed(self):
         saved = list(layering.GAME_ORDER)

@@ -245,7 +245,8 @@ TEST_F(DeleteLaterTest, ANestedStepInAControlsOwnHookDoesNotFreeIt) {
 // A checked radio button queues a command to itself and a radio event naming
 // it to its group, then goes before they are routed. A button built in the
 // very same block (placed there, so no freed memory is touched) must get
-// neither: the command would run its handler, the radio event check it.
+// neither: the command would run its handler, the radio event check it. The
+// button that stays gets its command, so the events were there to be routed.
 TEST_F(DeleteLaterTest, EventsQueuedForAGoneButtonReachNoneBuiltAtItsAddress) {
     auto* group = new TPanel;
     group->SetRect(0, 0, 200, 100);
@@ -260,18 +261,26 @@ TEST_F(DeleteLaterTest, EventsQueuedForAGoneButtonReachNoneBuiltAtItsAddress) {
         button->SetVisible(true);
         return button;
     };
-    Drain();
-    TTextButton* gone = radioIn();
-    gone->SetChecked(1);
-    gone->~TTextButton();
-    TTextButton* built = radioIn();
-    ASSERT_EQ(static_cast<void*>(built), static_cast<void*>(place));
-    built->Add<Action, &Action::Run>(evCommand, &handler);
-    for (int guard = 0; guard < 20 && app.ModalStep(); ++guard) {
+    for (const bool rebuilt : {true, false}) {
+        Drain();
+        handler.runs = 0;
+        TTextButton* checked = radioIn();
+        const uint64_t checkedSerial = checked->Serial();
+        checked->SetChecked(1);
+        TTextButton* routed = checked;
+        if (rebuilt) {
+            checked->~TTextButton();
+            routed = radioIn();
+            ASSERT_EQ(static_cast<void*>(routed), static_cast<void*>(place));
+            ASSERT_NE(routed->Serial(), checkedSerial);
+        }
+        routed->Add<Action, &Action::Run>(evCommand, &handler);
+        for (int guard = 0; guard < 20 && app.ModalStep(); ++guard) {
+        }
+        EXPECT_EQ(handler.runs, rebuilt ? 0 : 1) << rebuilt;
+        EXPECT_EQ(routed->GetChecked(), rebuilt ? 0u : 1u) << rebuilt;
+        routed->~TTextButton();
     }
-    EXPECT_EQ(handler.runs, 0);
-    EXPECT_EQ(built->GetChecked(), 0u);
-    built->~TTextButton();
     delete group;
 }
 
