@@ -173,6 +173,12 @@ private:
     void RegionToChildren(TEvent* event, bool fromFront, bool skipToOrigin);
     static int32_t indexedChildren_;
     void IndexedRegionToChildren(TEvent* event, bool fromFront, bool skipToOrigin);
+    // Whether giving the region event to this graphic, a leaf of the walks,
+    // would leave everything as it is: it is hidden, or it neither marks nor
+    // takes anything away (what it would mark is already inside the first
+    // rectangle of its dirty list).
+    bool RegionLeavesAsIs(const TEvent* event) const;
+    bool DirtyHeadHolds(const TRectArea& rect) const;
     void ReleaseCanvas();
     bool Overlaps(const TRectArea& rect) const;
 

@@ -1,10 +1,12 @@
 #include "ui/TRegionIndex.h"
 
+#include "foundation/TTimer.h"
 #include "ui/TGraphic.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <typeinfo>
 
 namespace {
 
@@ -24,6 +26,18 @@ constexpr int64_t kMinCellSize = 16;
 
 // Process-wide: never reused, so an index kept past its engine never takes a new change as seen.
 std::atomic<uint64_t> visibleGeneration{0};
+
+// A graphic whose children (if any) are all plain timers: a timer's handler
+// takes nothing but ticks, so a region event given to the graphic goes no
+// further. Read again with the index whenever any child list changes.
+bool IsLeaf(TGraphic* graphic) {
+    if (!graphic) return false;
+    TComp::ChildWalk walk(*graphic);
+    for (TListNode* n = walk.Head(); n; n = n->next)
+        if (TComp* child = TComp::ChildAt(n); child && typeid(*child) != typeid(TTimer))
+            return false;
+    return true;
+}
 
 } // namespace
 
@@ -63,7 +77,7 @@ void TRegionIndex::Build(TComp& parent) {
             const auto place = int32_t(entries_.size());
             auto* graphic = dynamic_cast<TGraphic*>(child);
             if (!graphic) others_.push_back(place);
-            entries_.push_back({n, graphic, {0, 0, 0, 0}});
+            entries_.push_back({n, graphic, IsLeaf(graphic) ? graphic : nullptr, {0, 0, 0, 0}});
             places_.emplace(child, place);
         }
     }

@@ -30,6 +30,10 @@ public:
     // The place of a child in the list (0 at the head), or -1.
     int32_t PositionOf(const TComp* child) const;
     TListNode* NodeAt(int32_t position) const { return entries_[size_t(position)].node; }
+    // The graphic at a place whose region events end with it: none of its
+    // children is a graphic or routes the event on (they are timers). Null
+    // for any other child.
+    TGraphic* LeafAt(int32_t position) const { return entries_[size_t(position)].leaf; }
     // The places, in list order, of the children a walk of `rect` visits:
     // the graphics whose visible rectangle meets it and the other children.
     void Select(const TRectArea& rect, std::vector<int32_t>& out);
@@ -54,6 +58,7 @@ private:
     struct Entry {
         TListNode* node;
         TGraphic* graphic; // null for a child that is no graphic
+        TGraphic* leaf;    // the graphic when it is a leaf of the region walks
         TRectArea visible; // empty for a graphic that shows nothing
     };
     static uint64_t VisibleGeneration();
