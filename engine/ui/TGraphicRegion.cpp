@@ -13,6 +13,29 @@ bool Empty(const TRectArea& r) {
     return r.right <= r.left || r.bottom <= r.top;
 }
 
+// What a leaf would be asked: for a redraw in place, the bounds of the
+// region's list (none: an empty list marks nothing), else the rectangle.
+TRegionIndex::Ask AskOf(const TEvent* event) {
+    TRegionIndex::Ask ask{TGraphic::GetRegionKind(event), TGraphic::GetRegionPhase(event),
+                          TGraphic::GetRegionRect(event)};
+    if (ask.kind != TGraphic::rkInPlace) return ask;
+    ask.bounds = {0, 0, 0, 0};
+    const TRectLst* list = TGraphic::GetRegionList(event);
+    bool any = false;
+    for (const TListNode* n = list ? list->Head() : nullptr; n; n = n->next) {
+        const auto* item = static_cast<const TRectItem*>(n->item);
+        const TRectArea r{item->left, item->top, item->right, item->bottom};
+        if (Empty(r)) continue;
+        ask.bounds =
+            any ? TRectArea{std::min(ask.bounds.left, r.left), std::min(ask.bounds.top, r.top),
+                            std::max(ask.bounds.right, r.right),
+                            std::max(ask.bounds.bottom, r.bottom)}
+                : r;
+        any = true;
+    }
+    return ask;
+}
+
 } // namespace
 
 // Process-wide: a switch tests and benchmarks set to compare the indexed walk with the plain one.
@@ -73,7 +96,9 @@ void TGraphic::IndexedRegionToChildren(TEvent* event, bool fromFront, bool skipT
     }
     TRegionIndex::Scratch scratch(index);
     std::vector<int32_t>& places = scratch.List();
-    index.Select(GetRegionRect(event), places);
+    // A walk that still carries an origin asks more of a leaf than its marks.
+    const TRegionIndex::Ask ask = AskOf(event);
+    index.Select(GetRegionRect(event), places, GetRegionOrigin(event) ? nullptr : &ask);
     if (!fromFront) std::reverse(places.begin(), places.end());
     for (const int32_t place : places) {
         if (from >= 0 && (fromFront ? place <= from : place >= from)) continue;
@@ -91,6 +116,7 @@ void TGraphic::IndexedRegionToChildren(TEvent* event, bool fromFront, bool skipT
             // the number of overlapping pairs.
             const TGraphic* leaf = index.LeafAt(place);
             if (!leaf || !leaf->RegionLeavesAsIs(event)) child->HandleEvent(this, event);
+            if (leaf && TRegionIndex::Generation() == generation) index.Remember(place);
         }
         resume = node;
     }
