@@ -241,6 +241,7 @@ void TGraphic::SetDrawMode(int32_t mode) {
 void TGraphic::SetHollow(int32_t hollow) {
     if (hollow == hollow_) return;
     hollow_ = hollow;
+    TRegionIndex::NoteLookChange();
     // Set directly: a graphic that just became hollow still repaints once
     // what lies behind it.
     flags_ |= kRedraw;
@@ -260,6 +261,7 @@ void TGraphic::SetDirty(bool on) {
 void TGraphic::SetTransparent(int32_t transparent) {
     if (transparent == transparent_) return;
     transparent_ = transparent;
+    TRegionIndex::NoteLookChange();
     Invalidate(true);
 }
 
@@ -280,6 +282,7 @@ void TGraphic::SetFitFlags(int32_t flags) {
 void TGraphic::SetAlpha(int32_t alpha) {
     if (alpha == alpha_) return;
     alpha_ = alpha;
+    TRegionIndex::NoteLookChange();
     Invalidate(true);
     // What lies behind the see-through graphics inside has changed: they
     // blend with it when they draw, so they draw again.
@@ -294,6 +297,16 @@ void TGraphic::InvalidateSeeThrough(TComp& parent) {
         }
         return false;
     });
+}
+
+TRectLst& TGraphic::GetDirtyList() {
+    TRegionIndex::NoteLookChange();
+    return dirty_;
+}
+
+void TGraphic::ClearDirty() {
+    dirty_.DeleteAll();
+    TRegionIndex::NoteLookChange();
 }
 
 // --- Tree and visibility -------------------------------------------------------------
@@ -314,7 +327,7 @@ void TGraphic::Detach() {
         placed_ = 0;
     }
     ReleaseCanvas();
-    dirty_.DeleteAll();
+    ClearDirty();
     DeleteRequests();
     TComp::Detach();
 }
@@ -709,23 +722,23 @@ void TGraphic::PaintPass(TEvent* event) {
             flags_ &= ~kRedraw;
             Dispatch(this, event);
         }
-        dirty_.DeleteAll();
+        ClearDirty();
         return;
     }
     TRectArea visible;
     GetVisibleRect(visible);
     if (Empty(visible) || dirty_.IsEmpty()) {
-        dirty_.DeleteAll();
+        ClearDirty();
         return;
     }
     const uint32_t mode = canvas_.GetBuffered();
     if (((flags_ & kRedraw) || alpha_ < 255) && mode == TCanvas::kBuffered) RenderIntoCanvas(event);
     if (!canvas_.HasDevice() && mode != TCanvas::kDirect && mode != TCanvas::kAlwaysDirect) {
-        dirty_.DeleteAll();
+        ClearDirty();
         return;
     }
     PaintDirty(event);
-    dirty_.DeleteAll();
+    ClearDirty();
 }
 
 void TGraphic::ComposeInto(TEvent* event) {

@@ -70,7 +70,10 @@ public:
     bool IsOpaque() const { return !transparent_ && alpha_ == 255 && !hollow_; }
     bool IsPlaced() const { return placed_ != 0; }
     TCanvas& GetCanvas() { return canvas_; }
-    TRectLst& GetDirtyList() { return dirty_; }
+    // Whoever takes the list may take area out of it: the region index
+    // forgets what it read of the dirty lists.
+    TRectLst& GetDirtyList();
+    const TRectLst& GetDirtyList() const { return dirty_; }
     int32_t RequestCount() const { return requests_.Count(); }
 
     // Marks every graphic below `parent` that is not opaque for a redraw.
@@ -173,7 +176,15 @@ private:
     void RegionToChildren(TEvent* event, bool fromFront, bool skipToOrigin);
     static int32_t indexedChildren_;
     void IndexedRegionToChildren(TEvent* event, bool fromFront, bool skipToOrigin);
+    // Whether giving the region event to this graphic, a leaf of the walks,
+    // would leave everything as it is: it is hidden, or it neither marks nor
+    // takes anything away (what it would mark is already inside the first
+    // rectangle of its dirty list).
+    bool RegionLeavesAsIs(const TEvent* event) const;
+    bool DirtyHeadHolds(const TRectArea& rect) const;
     void ReleaseCanvas();
+    // Empties the dirty list; what the region index read of it goes.
+    void ClearDirty();
     bool Overlaps(const TRectArea& rect) const;
 
     int32_t drawMode_ = dmNormal;

@@ -13,6 +13,29 @@ bool Empty(const TRectArea& r) {
     return r.right <= r.left || r.bottom <= r.top;
 }
 
+// What a leaf would be asked: for a redraw in place, the bounds of the
+// region's list (none: an empty list marks nothing), else the rectangle.
+TRegionIndex::Ask AskOf(const TEvent* event) {
+    TRegionIndex::Ask ask{TGraphic::GetRegionKind(event), TGraphic::GetRegionPhase(event),
+                          TGraphic::GetRegionRect(event)};
+    if (ask.kind != TGraphic::rkInPlace) return ask;
+    ask.bounds = {0, 0, 0, 0};
+    const TRectLst* list = TGraphic::GetRegionList(event);
+    bool any = false;
+    for (const TListNode* n = list ? list->Head() : nullptr; n; n = n->next) {
+        const auto* item = static_cast<const TRectItem*>(n->item);
+        const TRectArea r{item->left, item->top, item->right, item->bottom};
+        if (Empty(r)) continue;
+        ask.bounds =
+            any ? TRectArea{std::min(ask.bounds.left, r.left), std::min(ask.bounds.top, r.top),
+                            std::max(ask.bounds.right, r.right),
+                            std::max(ask.bounds.bottom, r.bottom)}
+                : r;
+        any = true;
+    }
+    return ask;
+}
+
 } // namespace
 
 // Process-wide: a switch tests and benchmarks set to compare the indexed walk with the plain one.
@@ -73,7 +96,9 @@ void TGraphic::IndexedRegionToChildren(TEvent* event, bool fromFront, bool skipT
     }
     TRegionIndex::Scratch scratch(index);
     std::vector<int32_t>& places = scratch.List();
-    index.Select(GetRegionRect(event), places);
+    // A walk that still carries an origin asks more of a leaf than its marks.
+    const TRegionIndex::Ask ask = AskOf(event);
+    index.Select(GetRegionRect(event), places, GetRegionOrigin(event) ? nullptr : &ask);
     if (!fromFront) std::reverse(places.begin(), places.end());
     for (const int32_t place : places) {
         if (from >= 0 && (fromFront ? place <= from : place >= from)) continue;
@@ -85,9 +110,48 @@ void TGraphic::IndexedRegionToChildren(TEvent* event, bool fromFront, bool skipT
             return;
         }
         TListNode* node = index.NodeAt(place);
-        if (TComp* child = ChildAt(node)) child->HandleEvent(this, event);
+        if (TComp* child = ChildAt(node)) {
+            // Over a crowd most children a region meets are already marked
+            // there: skipping them keeps a frame's walks from growing with
+            // the number of overlapping pairs.
+            const TGraphic* leaf = index.LeafAt(place);
+            if (!leaf || !leaf->RegionLeavesAsIs(event)) child->HandleEvent(this, event);
+            if (leaf && TRegionIndex::Generation() == generation) index.Remember(place);
+        }
         resume = node;
     }
+}
+
+// A leaf's share of the walks, without doing it: RegionMark, and phases 1
+// to 3 of a redraw in place past their origin (the walks clear the origin
+// before they reach the children).
+bool TGraphic::RegionLeavesAsIs(const TEvent* event) const {
+    if (!(flags_ & kVisible)) return true;
+    if (GetRegionOrigin(event)) return false;
+    if (GetRegionKind(event) != rkInPlace) return hollow_ || DirtyHeadHolds(GetRegionRect(event));
+    const int32_t phase = GetRegionPhase(event);
+    if (phase == 1) return !IsOpaque();
+    if (phase != 2 && phase != 3) return true;
+    if (IsOpaque()) return phase == 2; // behind, an opaque one takes its area away
+    if (hollow_) return true;
+    const TRectLst* list = GetRegionList(event);
+    if (!list) return true;
+    for (const TListNode* n = list->Head(); n; n = n->next) {
+        const auto* item = static_cast<const TRectItem*>(n->item);
+        if (!DirtyHeadHolds({item->left, item->top, item->right, item->bottom})) return false;
+    }
+    return true;
+}
+
+// Adding `rect` to the dirty list changes nothing: it is empty, or the first
+// rectangle, where the adding looks first, holds it whole.
+bool TGraphic::DirtyHeadHolds(const TRectArea& rect) const {
+    if (Empty(rect)) return true;
+    const TListNode* head = dirty_.Head();
+    if (!head) return false;
+    const auto* item = static_cast<const TRectItem*>(head->item);
+    return item->left <= rect.left && rect.right <= item->right && item->top <= rect.top &&
+           rect.bottom <= item->bottom;
 }
 
 bool TGraphic::OnRedrawRegion(TEvent* event) {

@@ -1,10 +1,12 @@
 #include "ui/TRegionIndex.h"
 
+#include "foundation/TTimer.h"
 #include "ui/TGraphic.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <typeinfo>
 
 namespace {
 
@@ -24,6 +26,28 @@ constexpr int64_t kMinCellSize = 16;
 
 // Process-wide: never reused, so an index kept past its engine never takes a new change as seen.
 std::atomic<uint64_t> visibleGeneration{0};
+// Process-wide: never reused either; it starts at 1, so an entry never read is never current.
+std::atomic<uint64_t> lookGeneration{1};
+
+bool Holds(const TRectArea& outer, const TRectArea& inner) {
+    return outer.left <= inner.left && inner.right <= outer.right && outer.top <= inner.top &&
+           inner.bottom <= outer.bottom;
+}
+
+// A graphic whose children (if any) are all plain timers: a timer's handler
+// takes nothing but ticks, so a region event given to the graphic goes no
+// further. Every graphic takes a region event in OnRedrawRegion (no class
+// of the tree takes it before), which is what lets the walk pass over a leaf
+// it knows would change nothing. Read again with the index whenever any
+// child list changes.
+bool IsLeaf(TGraphic* graphic) {
+    if (!graphic) return false;
+    TComp::ChildWalk walk(*graphic);
+    for (TListNode* n = walk.Head(); n; n = n->next)
+        if (TComp* child = TComp::ChildAt(n); child && typeid(*child) != typeid(TTimer))
+            return false;
+    return true;
+}
 
 } // namespace
 
@@ -33,6 +57,73 @@ void TRegionIndex::NoteVisibleChange() {
 
 uint64_t TRegionIndex::VisibleGeneration() {
     return visibleGeneration.load(std::memory_order_relaxed);
+}
+
+void TRegionIndex::NoteLookChange() {
+    lookGeneration.fetch_add(1, std::memory_order_relaxed);
+}
+
+uint64_t TRegionIndex::LookGeneration() {
+    return lookGeneration.load(std::memory_order_relaxed);
+}
+
+// Within one look stamp a dirty list only grows, and a rectangle one of its
+// rectangles held stays held by one: what is kept only grows too. The counts
+// of all leaves rest on that: how many were read under the stamp, how many
+// of those are opaque, and how many hold all of the grid's bounds (or are
+// hollow, and mark nothing).
+void TRegionIndex::Remember(int32_t position) {
+    Entry& e = entries_[size_t(position)];
+    if (!e.leaf || Empty(e.visible)) return;
+    const uint64_t look = LookGeneration();
+    if (countedLook_ != look) {
+        countedLook_ = look;
+        currentLeaves_ = opaqueLeaves_ = heldLeaves_ = 0;
+    }
+    if (e.look != look) {
+        ++currentLeaves_;
+        e.look = look;
+        e.held = {0, 0, 0, 0};
+        e.opaque = e.leaf->IsOpaque();
+        e.hollow = e.leaf->IsHollow() != 0;
+        if (e.opaque) ++opaqueLeaves_;
+        if (e.hollow) ++heldLeaves_;
+    }
+    const TListNode* head = e.leaf->GetDirtyList().Head();
+    if (!head) return;
+    const auto* item = static_cast<const TRectItem*>(head->item);
+    const TRectArea first{item->left, item->top, item->right, item->bottom};
+    if (!Empty(e.held) && !Holds(first, e.held)) return;
+    const bool heldAll = !Empty(e.held) && Holds(e.held, bounds_);
+    e.held = first;
+    if (!e.hollow && !heldAll && Holds(first, bounds_)) ++heldLeaves_;
+}
+
+// Whether the counts show every leaf untouched by `ask`: all were read
+// under the current stamp, none is opaque, and for a mark, each holds
+// whatever lies inside the grid's bounds.
+bool TRegionIndex::AllLeavesAsIs(const Ask& ask) const {
+    if (countedLook_ != LookGeneration() || currentLeaves_ != leaves_ || opaqueLeaves_ != 0)
+        return false;
+    if (ask.kind == TGraphic::rkInPlace && ask.phase == 1) return true;
+    if (ask.kind == TGraphic::rkInPlace && ask.phase != 2 && ask.phase != 3) return false;
+    return Empty(ask.bounds) || (heldLeaves_ == leaves_ && Holds(bounds_, ask.bounds));
+}
+
+// The same answer as TGraphic::RegionLeavesAsIs from what was remembered, or
+// false when nothing current is: a leaf the index passes over is one the walk
+// would have skipped. Hidden leaves are not remembered as such: the walk
+// finds them.
+bool TRegionIndex::LeavesAsIs(const Entry& e, const Ask& ask) const {
+    if (!e.leaf || e.look != LookGeneration()) return false;
+    const bool held = Empty(ask.bounds) || (!Empty(e.held) && Holds(e.held, ask.bounds));
+    if (ask.kind != TGraphic::rkInPlace) return e.hollow || held;
+    switch (ask.phase) {
+        case 1: return !e.opaque;
+        case 2: return e.opaque || e.hollow || held;
+        case 3: return !e.opaque && (e.hollow || held);
+        default: return false;
+    }
 }
 
 uint64_t TRegionIndex::Generation() {
@@ -54,6 +145,7 @@ void TRegionIndex::Update(TComp& parent) {
 void TRegionIndex::Build(TComp& parent) {
     entries_.clear();
     others_.clear();
+    nonLeaves_.clear();
     places_.clear();
     {
         TComp::ChildWalk walk(parent);
@@ -63,7 +155,12 @@ void TRegionIndex::Build(TComp& parent) {
             const auto place = int32_t(entries_.size());
             auto* graphic = dynamic_cast<TGraphic*>(child);
             if (!graphic) others_.push_back(place);
-            entries_.push_back({n, graphic, {0, 0, 0, 0}});
+            Entry entry;
+            entry.node = n;
+            entry.graphic = graphic;
+            entry.leaf = IsLeaf(graphic) ? graphic : nullptr;
+            if (graphic && !entry.leaf) nonLeaves_.push_back(place);
+            entries_.push_back(entry);
             places_.emplace(child, place);
         }
     }
@@ -77,12 +174,20 @@ void TRegionIndex::Build(TComp& parent) {
 }
 
 // The list is as it was built: every graphic listed is still a child.
+// What was read of the leaves goes with it: the counts take only the
+// leaves a walk can meet, those with something visible.
 void TRegionIndex::ReadVisible() {
     graphics_ = 0;
+    leaves_ = 0;
+    countedLook_ = 0;
+    currentLeaves_ = opaqueLeaves_ = heldLeaves_ = 0;
     for (Entry& e : entries_) {
         if (!e.graphic) continue;
         e.graphic->GetVisibleRect(e.visible);
-        if (!Empty(e.visible)) ++graphics_;
+        e.look = 0;
+        if (Empty(e.visible)) continue;
+        ++graphics_;
+        if (e.leaf) ++leaves_;
     }
 }
 
@@ -138,8 +243,16 @@ int32_t TRegionIndex::PositionOf(const TComp* child) const {
     return it == places_.end() ? -1 : it->second;
 }
 
-void TRegionIndex::Select(const TRectArea& rect, std::vector<int32_t>& out) {
+void TRegionIndex::Select(const TRectArea& rect, std::vector<int32_t>& out, const Ask* ask) {
     out.clear();
+    if (ask && leaves_ > 0 && AllLeavesAsIs(*ask)) {
+        // Only the children that are no graphics or no leaves, in list order.
+        out.insert(out.end(), others_.begin(), others_.end());
+        for (const int32_t place : nonLeaves_)
+            if (Meet(entries_[size_t(place)].visible, rect)) out.push_back(place);
+        if (!nonLeaves_.empty()) std::sort(out.begin(), out.end());
+        return;
+    }
     TRectArea r = rect;
     r = {std::max(r.left, bounds_.left), std::max(r.top, bounds_.top),
          std::min(r.right, bounds_.right), std::min(r.bottom, bounds_.bottom)};
@@ -156,7 +269,8 @@ void TRegionIndex::Select(const TRectArea& rect, std::vector<int32_t>& out) {
     if (int64_t(c1 - c0 + 1) * (r1 - r0 + 1) >= int64_t(graphics_)) {
         for (size_t place = 0; place < entries_.size(); ++place) {
             const Entry& e = entries_[place];
-            if (!e.graphic || Meet(e.visible, rect)) out.push_back(int32_t(place));
+            if (!e.graphic || (Meet(e.visible, rect) && !(ask && LeavesAsIs(e, *ask))))
+                out.push_back(int32_t(place));
         }
         return;
     }
@@ -172,7 +286,8 @@ void TRegionIndex::Select(const TRectArea& rect, std::vector<int32_t>& out) {
                 const int32_t place = cells_[size_t(k)];
                 if (seen_[size_t(place)] == query_) continue;
                 seen_[size_t(place)] = query_;
-                if (Meet(entries_[size_t(place)].visible, rect)) out.push_back(place);
+                const Entry& e = entries_[size_t(place)];
+                if (Meet(e.visible, rect) && !(ask && LeavesAsIs(e, *ask))) out.push_back(place);
             }
         }
     std::sort(out.begin(), out.end());

@@ -30,9 +30,29 @@ public:
     // The place of a child in the list (0 at the head), or -1.
     int32_t PositionOf(const TComp* child) const;
     TListNode* NodeAt(int32_t position) const { return entries_[size_t(position)].node; }
+    // The graphic at a place whose region events end with it: none of its
+    // children is a graphic or routes the event on (they are timers). Null
+    // for any other child.
+    const TGraphic* LeafAt(int32_t position) const { return entries_[size_t(position)].leaf; }
+    // Moves on whenever a graphic's dirty list may lose area or its opacity
+    // or hollowness changes: what the index remembers of its leaves holds
+    // only while this stays.
+    static void NoteLookChange();
+
+    // What a walk asks of a leaf, so that the index can pass over those it
+    // would leave as they are (see TGraphic::RegionLeavesAsIs): the event's
+    // kind and phase, and the bounds of the rectangles it marks.
+    struct Ask {
+        int32_t kind;
+        int32_t phase;
+        TRectArea bounds;
+    };
     // The places, in list order, of the children a walk of `rect` visits:
-    // the graphics whose visible rectangle meets it and the other children.
-    void Select(const TRectArea& rect, std::vector<int32_t>& out);
+    // the graphics whose visible rectangle meets it and the other children,
+    // less the leaves that what the index remembers shows untouched by `ask`.
+    void Select(const TRectArea& rect, std::vector<int32_t>& out, const Ask* ask = nullptr);
+    // Reads again what the index remembers of the leaf at a place.
+    void Remember(int32_t position);
 
     // A scratch list for a walk's places, reused from walk to walk; a walk
     // inside a walk of the same parent gets a list of its own.
@@ -52,10 +72,22 @@ public:
 
 private:
     struct Entry {
-        TListNode* node;
-        TGraphic* graphic; // null for a child that is no graphic
-        TRectArea visible; // empty for a graphic that shows nothing
+        TListNode* node = nullptr;
+        TGraphic* graphic = nullptr;    // null for a child that is no graphic
+        const TGraphic* leaf = nullptr; // the graphic when it is a leaf of the region walks
+        TRectArea visible{0, 0, 0, 0};  // empty for a graphic that shows nothing
+        // Of a leaf, as last read while the look stamp was `look`: a
+        // rectangle that one rectangle of its dirty list holds (adding
+        // anything inside it changes nothing, as long as the list only
+        // grows), and whether it was opaque or hollow.
+        uint64_t look = 0;
+        TRectArea held{0, 0, 0, 0};
+        bool opaque = false;
+        bool hollow = false;
     };
+    static uint64_t LookGeneration();
+    bool LeavesAsIs(const Entry& e, const Ask& ask) const;
+    bool AllLeavesAsIs(const Ask& ask) const;
     static uint64_t VisibleGeneration();
     void Build(TComp& parent);
     void ReadVisible();
@@ -65,8 +97,14 @@ private:
     uint64_t treeGeneration_ = 0;
     uint64_t visibleGeneration_ = 0;
     std::vector<Entry> entries_;
-    std::vector<int32_t> others_; // places of the children that are no graphics
-    int32_t graphics_ = 0;        // entries that are graphics with something visible
+    std::vector<int32_t> others_;    // places of the children that are no graphics
+    std::vector<int32_t> nonLeaves_; // places of the graphics that are no leaves
+    int32_t leaves_ = 0;             // leaves with something visible
+    // Of those, read under the look stamp countedLook_: how many, how many
+    // opaque, how many hollow or holding all of bounds_.
+    uint64_t countedLook_ = 0;
+    int32_t currentLeaves_ = 0, opaqueLeaves_ = 0, heldLeaves_ = 0;
+    int32_t graphics_ = 0; // entries that are graphics with something visible
     std::unordered_map<const TComp*, int32_t> places_;
     // The grid over the visible rectangles' bounds: cell c holds the places
     // in cells_[start_[c]] up to cells_[start_[c + 1]].

@@ -4,6 +4,7 @@
 
 #include "ErrorProbe.h"
 #include "UiFixture.h"
+#include "foundation/TTimer.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -1093,6 +1094,163 @@ TEST_F(CrowdFrame, IndexedWalksMarkAndDrawAsThePlainWalk) {
         EXPECT_EQ(plain.dirty[frame], indexed.dirty[frame]);
         EXPECT_EQ(plain.draws[frame], indexed.draws[frame]);
         EXPECT_TRUE(plain.pixels[frame] == indexed.pixels[frame]);
+    }
+}
+
+// A room-like frame: a see-through room full of elements, each a
+// see-through leaf with a timer of its own, among opaque, hollow, blended
+// and nested ones; many redraw requests in one flush. The walk through the
+// child index passes over leaves it has seen are already marked, from what
+// it remembers of them; the plain walk is the reference for every graphic's
+// dirty list (rectangle for rectangle, in order), what renders and the
+// frame drawn. A nested element may move or remove a sibling from inside a
+// walk, which queues new requests in the middle of the flush.
+class RoomLikeFrame : public GraphicCheckFrame {
+protected:
+    // A see-through element with a child of its own, so that the walks
+    // always visit it: at its `when`-th region event it does `act`.
+    struct Meddler : Box {
+        bool HandleEvent(TObject* sender, TEvent* event) override {
+            if (event && event->type == evRegion && act && ++events == when) act();
+            return Box::HandleEvent(sender, event);
+        }
+        std::function<void()> act;
+        int events = 0, when = 0;
+    };
+    struct Scene {
+        Box room{TColor(30, 60, 90)};
+        std::vector<std::unique_ptr<Box>> elements;
+        std::vector<std::unique_ptr<TTimer>> timers;
+        std::vector<std::unique_ptr<Box>> inner;
+        Meddler meddler;
+        Box meddlerChild{TColor(1, 1, 1)};
+    };
+    struct Case {
+        const char* name;
+        int opaqueEvery, hollowEvery, blendEvery; // 0: none
+        int meddleAt;                             // 0: no meddling
+        // 0 to front, 1 to back, 2 detach, 3 made opaque, 4 its marks dropped
+        int meddle;
+    };
+    using Trace = std::vector<std::vector<int64_t>>; // per frame: dirty lists, draws, pixels
+
+    static void Record(std::vector<int64_t>& out, const TGraphic& g) {
+        for (const TListNode* n = g.GetDirtyList().Head(); n; n = n->next) {
+            const auto* r = static_cast<const TRectItem*>(n->item);
+            out.insert(out.end(), {r->left, r->top, r->right, r->bottom});
+        }
+        out.push_back(-1);
+    }
+
+    Trace Run(const Case& c, int32_t indexedFrom) {
+        TGraphic::SetIndexedChildren(indexedFrom);
+        Frame(); // the root placed before either run
+        auto scene = std::make_unique<Scene>();
+        Scene& s = *scene;
+        s.room.SetTransparent(1);
+        Put(s.room, root, {0, 0, kWidth, 440}); // the elements' edges pass it
+        constexpr int kElements = 60;
+        for (int i = 0; i < kElements; ++i) {
+            s.elements.push_back(std::make_unique<Box>(TColor(uint8_t(i * 4), 90, 30)));
+            Box& e = *s.elements.back();
+            const int32_t x = (i * 97) % 600, y = 40 + (i * 61) % 420;
+            Put(e, s.room, {x, y, x + 32 + (i % 4) * 9, y + 24 + (i % 3) * 7});
+            e.SetTransparent(1);
+            if (c.opaqueEvery && i % c.opaqueEvery == 0) e.SetTransparent(0);
+            if (c.hollowEvery && i % c.hollowEvery == 1) e.SetHollow(1);
+            if (c.blendEvery && i % c.blendEvery == 2) e.SetAlpha(100);
+            s.timers.push_back(std::make_unique<TTimer>());
+            s.timers.back()->SetParent(&e);
+            if (i % 11 == 5) { // nested: an element of the element
+                s.inner.push_back(std::make_unique<Box>(TColor(9, 9, uint8_t(i))));
+                Put(*s.inner.back(), e, {2, 2, 14, 12});
+                s.inner.back()->SetTransparent(i % 2);
+            }
+        }
+        Put(s.meddler, s.room, {100, 100, 180, 160});
+        s.meddler.SetTransparent(1);
+        Put(s.meddlerChild, s.meddler, {4, 4, 20, 20});
+        Box* victim = s.elements[7].get();
+        s.meddler.act = [victim, how = c.meddle] {
+            if (how == 0) victim->ToFront();
+            if (how == 1) victim->ToBack();
+            if (how == 2) victim->Detach();
+            if (how == 3) victim->SetTransparent(0);
+            if (how == 4) victim->GetDirtyList().DeleteAll();
+        };
+        auto redrawAll = [&] {
+            for (auto& e : s.elements)
+                e->SetRedraw(true);
+        };
+        const std::function<void()> steps[] = {
+            [] {},
+            // A full repaint: the room and every element ask for a redraw.
+            [&] {
+                s.room.SetRedraw(true);
+                redrawAll();
+                s.meddler.when = c.meddleAt;
+            },
+            // The elements' redraws alone, nothing moved: what was marked last
+            // frame was painted and is gone.
+            redrawAll,
+            // Some move, one takes another look, the rest redraw in place.
+            [&] {
+                for (size_t i = 0; i < s.elements.size(); i += 4)
+                    s.elements[i]->SetPos(s.elements[i]->GetX() + 5, s.elements[i]->GetY() - 3);
+                s.elements[9]->SetTransparent(0);
+                for (size_t i = 1; i < s.elements.size(); i += 4)
+                    s.elements[i]->SetRedraw(true);
+            },
+            redrawAll,
+        };
+        Trace t;
+        for (const auto& step : steps) {
+            step();
+            Phase(TGraphic::phLayout);
+            Phase(TGraphic::phFlush);
+            std::vector<int64_t> frame;
+            for (const TGraphic* g :
+                 {(const TGraphic*)&root, (const TGraphic*)&s.room, (const TGraphic*)&s.meddler})
+                Record(frame, *g);
+            for (auto& e : s.elements)
+                Record(frame, *e);
+            for (auto& e : s.inner)
+                Record(frame, *e);
+            Phase(TGraphic::phPaint);
+            for (auto& e : s.elements)
+                frame.push_back(e->draws);
+            for (int32_t y = 0; y < kHeight; ++y)
+                for (int32_t x = 0; x < kWidth; ++x)
+                    frame.push_back(At(x, y));
+            t.push_back(std::move(frame));
+        }
+        scene.reset();
+        Frame();
+        TGraphic::SetIndexedChildren(TGraphic::kIndexedChildrenDefault);
+        return t;
+    }
+};
+
+TEST_F(RoomLikeFrame, BatchesOfRedrawsMarkAndDrawAsThePlainWalk) {
+    const Case cases[] = {
+        {"all see-through, overlapping", 0, 0, 0, 0, 0},
+        {"opaque among them", 5, 0, 0, 0, 0},
+        {"hollow among them", 0, 4, 0, 0, 0},
+        {"blended among them", 0, 0, 6, 0, 0},
+        {"all kinds", 7, 5, 6, 0, 0},
+        {"a sibling to the front mid-walk", 0, 0, 0, 3, 0},
+        {"a sibling to the back mid-walk", 7, 0, 0, 5, 1},
+        {"a sibling removed mid-walk", 0, 4, 0, 2, 2},
+        {"a sibling made opaque mid-walk", 0, 0, 0, 40, 3},
+        {"a sibling's marks dropped mid-walk", 0, 0, 0, 40, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Trace plain = Run(c, 1 << 30);
+        const Trace indexed = Run(c, 1);
+        ASSERT_EQ(plain.size(), indexed.size());
+        for (size_t frame = 0; frame < plain.size(); ++frame)
+            EXPECT_TRUE(plain[frame] == indexed[frame]) << "frame " << frame;
     }
 }
 
