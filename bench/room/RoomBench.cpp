@@ -42,6 +42,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 constexpr int kRuns = 5;
@@ -114,7 +116,10 @@ struct RoomRig {
         display.SetDriverFlags(0x600);
         display.SetMode(800, 600, 16);
         if (!display.Open()) std::fprintf(stderr, "the display did not open\n");
-        folder = std::filesystem::temp_directory_path() / "room_bench";
+        // A folder of its own per process: two benches running at once must not
+        // write into each other's files.
+        folder = std::filesystem::temp_directory_path() /
+                 ("room_bench." + std::to_string(::getpid()));
         const Scene& s = TheScene();
         tools::RlaWriter sky, back, objectFile, actorFile;
         sky.AddSprite(0, s.sky);
