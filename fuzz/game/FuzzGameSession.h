@@ -53,7 +53,7 @@ public:
         Stop();
         engine_ = std::make_unique<TEngine>(
             platform::SessionOptions{.host = platform::HostKind::Memory, .virtualClockFrom = 1000});
-        testsupport::UseMemoryDesktop(16);
+        testsupport::UseMemoryDesktopKeepingTheClock(16);
         platform::SetProgramPathForTests((folder_ + "/adventure").c_str());
         platform::MapDrive('E', (folder_ + "/dev").c_str());
         if (!GameSetUp() || !App().IsStarted()) std::abort();

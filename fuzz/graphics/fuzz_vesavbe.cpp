@@ -13,9 +13,9 @@
 #include "gdl/vesavbe.h"
 #include "gdl/windows.h"
 #include "platform/Adapter.h"
-#include "platform/Clock.h"
 #include "platform/Host.h"
 #include "platform/Kernel.h"
+#include "platform/Session.h"
 #include "platform/Vbe.h"
 
 namespace {
@@ -49,7 +49,9 @@ void answer(platform::RealModeRegs* r, uint8_t* real) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzzsupport::StartSession();
+    // A session of each input's own: its BIOS hook goes with it, after the
+    // library has shut down on that BIOS.
+    const platform::Session session({.host = platform::HostKind::Memory, .virtualClockFrom = 0});
     platform::SetDebugOutputHook([](const char*) { ++g_refusals; });
     GDL_resetLibrary();
     if (!platform::UseAdapter("vbe20")) return 0;
@@ -77,7 +79,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (VBE_getBankFunc32(&routineSize, &code, 2))
             (void)platform::VbeIsBankRoutine(code, size_t(routineSize));
     }
-    platform::SetVbeBiosHook(nullptr);
     GDL_resetLibrary();
     return 0;
 }

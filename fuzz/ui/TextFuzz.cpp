@@ -73,7 +73,7 @@ struct World {
     TMetaFnt library{"", 0};
 
     World() {
-        testsupport::UseMemoryDesktop(16);
+        testsupport::UseMemoryDesktopKeepingTheClock(16); // on the run's engine
         TCache::Global().Start();
         static char folder[] = "/tmp/fuzz_text.XXXXXX";
         if (!mkdtemp(folder)) std::abort();

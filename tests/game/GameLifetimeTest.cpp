@@ -109,8 +109,8 @@ TEST_F(GameTest, ClosingDuringAFadeEndsTheGameAfterTheScript) {
                          "function main() Engine.EnterRoom('Hall') end\n";
     for (UINT message : {UINT(WM_CLOSE), UINT(WM_QUERYENDSESSION)}) {
         SCOPED_TRACE(message);
-        TEngine engine;
-        testsupport::UseMemoryDesktop(16);
+        TEngine engine({.host = platform::HostKind::Memory, .virtualClockFrom = 1000});
+        testsupport::UseMemoryDesktopKeepingTheClock(16);
         platform::ClearMessageBoxLog();
         closingMessage = message;
         Start();
@@ -130,8 +130,8 @@ TEST_F(GameTest, ClosingDuringAFadeEndsTheGameAfterTheScript) {
 TEST_F(GameTest, AQuitTimerDuringAFadeEndsTheGameAfterTheScript) {
     for (const char* quit : {"Engine.QuitGame()", "Engine.QuitApp()"}) {
         SCOPED_TRACE(quit);
-        TEngine engine;
-        testsupport::UseMemoryDesktop(16);
+        TEngine engine({.host = platform::HostKind::Memory, .virtualClockFrom = 1000});
+        testsupport::UseMemoryDesktopKeepingTheClock(16);
         platform::ClearMessageBoxLog();
         Start();
         const DWORD start = timeGetTime();
@@ -150,8 +150,8 @@ TEST_F(GameTest, AQuitTimerDuringAFadeEndsTheGameAfterTheScript) {
 TEST_F(GameTest, AFailingDialogScriptStopsTheGameCleanly) {
     for (bool written : {false, true}) {
         SCOPED_TRACE(written ? "broken" : "missing");
-        TEngine engine;
-        testsupport::UseMemoryDesktop(16);
+        TEngine engine({.host = platform::HostKind::Memory, .virtualClockFrom = 1000});
+        testsupport::UseMemoryDesktopKeepingTheClock(16);
         platform::ClearMessageBoxLog();
         fixture.writeDialogs = written;
         fixture.dialogsScript = "this is not lua";
@@ -282,7 +282,7 @@ TEST_F(GameTest, AnEndedSessionLeavesNoContextListed) {
     for (int round = 0; round < 2; ++round) {
         TEngine engine(
             platform::SessionOptions{.host = platform::HostKind::Memory, .virtualClockFrom = 1000});
-        testsupport::UseMemoryDesktop(16);
+        testsupport::UseMemoryDesktopKeepingTheClock(16);
         ASSERT_TRUE(GameSetUp());
         App().Show();
         RunTicks(1);

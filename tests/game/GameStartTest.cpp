@@ -83,8 +83,8 @@ TEST_F(GameTest, ThePopUpStyleOnlyForShowIntroOne) {
                  {"[DEBUG]\r\nShowIntro=0\r\n", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file ? c.file : "no file");
-        TEngine engine;
-        testsupport::UseMemoryDesktop(16);
+        TEngine engine({.host = platform::HostKind::Memory, .virtualClockFrom = 1000});
+        testsupport::UseMemoryDesktopKeepingTheClock(16);
         if (c.file) WriteDevOptions(c.file);
         WriteGame();
         ASSERT_TRUE(GameSetUp());
@@ -104,8 +104,8 @@ TEST_F(GameTest, TheStartRunsMainAtOnceOrAfterTheMenusNew) {
                          "function main() Engine.EnterRoom('Hall') Error('main') end\n";
     for (const char* menu : {"0", "1"}) {
         SCOPED_TRACE(menu);
-        TEngine engine;
-        testsupport::UseMemoryDesktop(16);
+        TEngine engine({.host = platform::HostKind::Memory, .virtualClockFrom = 1000});
+        testsupport::UseMemoryDesktopKeepingTheClock(16);
         platform::ClearMessageBoxLog();
         WriteDevOptions(std::string("[DEBUG]\r\nShowGameMenu=") + menu + "\r\n");
         Start();

@@ -104,8 +104,8 @@ TEST_F(OptionsPageTest, ThePageIsReadBackAtTheNextStart) {
               mc::kSoundUp, mc::kBackToGame});
     Stop();
 
-    TEngine engine;
-    testsupport::UseMemoryDesktop(16);
+    TEngine engine({.host = platform::HostKind::Memory, .virtualClockFrom = 1000});
+    testsupport::UseMemoryDesktopKeepingTheClock(16);
     UseGameFolders();
     ASSERT_TRUE(GameSetUp());
     App().Show();

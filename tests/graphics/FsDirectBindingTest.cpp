@@ -7,9 +7,8 @@
 #include "gdl/mouse.h"
 #include "gdl/windows.h"
 #include "platform/Adapter.h"
-#include "platform/Clock.h"
-#include "platform/Host.h"
 #include "platform/Module.h"
+#include "platform/Session.h"
 #include "platform/User.h"
 #include "platform/Vga.h"
 
@@ -23,8 +22,6 @@ namespace {
 class FsDirectBinding : public ::testing::Test {
 protected:
     void SetUp() override {
-        platform::UseHost(platform::HostKind::Memory);
-        platform::ClockUseVirtual(true);
         ASSERT_TRUE(platform::UseAdapter("vga"));
         GDL_resetLibrary();
     }
@@ -33,6 +30,8 @@ protected:
         GDL_restoreDesktopMode();
         GDL_resetLibrary();
     }
+    // The memory host on virtual time, in a session of the test's own.
+    const platform::Session session_{{.host = platform::HostKind::Memory, .virtualClockFrom = 0}};
 };
 
 TEST_F(FsDirectBinding, SwitchedOffByTheEnvironmentOrNt) {
@@ -60,8 +59,6 @@ TEST_F(FsDirectBinding, SwitchedOffByTheEnvironmentOrNt) {
         EXPECT_EQ(GDL_biosSelector() != 0, c.available);
         EXPECT_EQ(PMI_getByte(GDL_biosSelector(), 0x49), c.available ? 0x03 : 0x00);
     }
-    platform::SetSimulatedVersion(platform::kVersionWindows95);
-    platform::SetModuleAbsent("FSDIR_32.DLL", false);
 }
 
 void recordBox(const char* text, const char* caption, uint32_t style) {

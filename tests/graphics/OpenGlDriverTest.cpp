@@ -43,7 +43,6 @@ protected:
     void TearDown() override {
         GDL_exit();
         GDL_glUseLibrary(nullptr, nullptr, nullptr);
-        platform::SetSimulatedVersion(platform::kVersionWindows95);
         if (hadGl_)
             setenv("ADV_GL", saved_.c_str(), 1);
         else

@@ -1,5 +1,5 @@
-// A fresh desktop for display tests: the memory host, a new user state, the
-// virtual clock and a 1024 x 768 desktop of the given depth.
+// A fresh desktop for display tests: the memory host and a 1024 x 768
+// desktop of the given depth.
 #pragma once
 
 #include "platform/Clock.h"
@@ -11,6 +11,16 @@
 
 namespace testsupport {
 
+// The desktop alone, for code that builds its own session or engine: the
+// clock is what that session's options chose.
+inline void UseMemoryDesktopKeepingTheClock(int bitsPerPixel = 16) {
+    platform::UseHost(platform::HostKind::Memory);
+    platform::SetMemoryDesktop(1024, 768, bitsPerPixel);
+}
+
+// The desktop on virtual time from 1000 ms, for fixtures that run on the
+// session the test program built before them (on real time): they have no
+// options of their own to ask for virtual time with.
 inline void UseMemoryDesktop(int bitsPerPixel = 16) {
     platform::UseHost(platform::HostKind::Memory);
     platform::ClockUseVirtual(true, 1000);

@@ -5,7 +5,6 @@
 #include "foundation/TKeys.h"
 #include "platform/Clock.h"
 #include "platform/Host.h"
-#include "platform/Module.h"
 #include "platform/User.h"
 
 #include "HeadlessWindow.h"
@@ -25,7 +24,6 @@ protected:
     void SetUp() override {
         // Away from the desktop's origin, so that screen and client differ.
         window = testsupport::OpenHeadlessWindow("MgrRules", 5000, 100, 50, 640, 480);
-        platform::SetSimulatedVersion(platform::kVersionWindows95);
         GDL_initEvents(nullptr);
         ASSERT_NE(window, nullptr);
         mgr = std::make_unique<TEventMgr>();

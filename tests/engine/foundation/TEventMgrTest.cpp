@@ -24,7 +24,6 @@ protected:
     void SetUp() override {
         // At the desktop's origin: client and screen points agree.
         window = testsupport::OpenHeadlessWindow("MgrTest", 1000, 0, 0, 640, 480);
-        platform::SetSimulatedVersion(platform::kVersionWindows95);
         ASSERT_NE(window, nullptr);
         mgr = std::make_unique<TEventMgr>();
         mgr->InitQueue(window);
@@ -242,7 +241,6 @@ TEST_F(TEventMgrTest, OldWindowsTicksThroughAWindowTimer) {
     std::vector<TEvent> got = Drain();
     ASSERT_EQ(Types(got), (std::vector<int32_t>{evTick}));
     mgr->SetTimer(0);
-    platform::SetSimulatedVersion(platform::kVersionWindows95);
 }
 
 TEST_F(TEventMgrTest, WithoutWindowTheLibraryTickIsUsed) {

@@ -6,7 +6,6 @@
 
 #include "platform/Clock.h"
 #include "platform/Host.h"
-#include "platform/Module.h"
 #include "platform/User.h"
 
 #include "HeadlessWindow.h"
@@ -23,7 +22,7 @@ namespace {
 TEST(EventMgrThreads, TicksFromTheTimerThreadMeetTheMainThreadsReadsAndPosts) {
     HWND window = testsupport::OpenHeadlessWindow(
         {.className = "MgrThreadTest", .proc = DefWindowProcA, .classStyle = 0});
-    platform::SetSimulatedVersion(platform::kVersionWindows95); // ticks from a multimedia timer
+    // On the session's default Windows 95 the ticks come from a multimedia timer.
     ASSERT_NE(window, nullptr);
     auto mgr = std::make_unique<TEventMgr>();
     mgr->InitQueue(window);
@@ -79,7 +78,7 @@ LRESULT CALLBACK MakesTimers(HWND h, UINT m, WPARAM w, LPARAM l) {
 TEST(EventMgrThreads, WindowProceduresMayMakeTimersWhileTheTickRuns) {
     HWND window = testsupport::OpenHeadlessWindow(
         {.className = "MgrMakesTimers", .proc = MakesTimers, .classStyle = 0});
-    platform::SetSimulatedVersion(platform::kVersionWindows95); // ticks from a multimedia timer
+    // On the session's default Windows 95 the ticks come from a multimedia timer.
     ASSERT_NE(window, nullptr);
     auto mgr = std::make_unique<TEventMgr>();
     mgr->InitQueue(window);

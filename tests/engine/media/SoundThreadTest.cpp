@@ -17,8 +17,9 @@ namespace {
 
 class SoundThreadTest : public SoundEngineTest {
 protected:
-    // On the session's own real time and without the recording: the sink
-    // only, as the mixer's timer ticks on the timer thread.
+    // On real time and without the recording: the sink only, as the
+    // mixer's timer ticks on the timer thread.
+    SoundThreadTest() : SoundEngineTest(std::nullopt) {}
     void SetUp() override {
         platform::SetSoundDeviceCount(1);
         platform::SetSoundSink(platform::SoundSinkChoice::Recording);

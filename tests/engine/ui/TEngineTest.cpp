@@ -95,7 +95,7 @@ void ExpectFresh(int run) {
 // cursor thread drawing, the sound device playing, the frame tick and a
 // multimedia timer running, an error raised and a registry value written.
 void UseEverything(int run, TMetaCur& shape) {
-    testsupport::UseMemoryDesktop(16);
+    testsupport::UseMemoryDesktopKeepingTheClock(16);
     TDispDev& display = TDispDev::Global();
     display.SetClassName("EngineTest");
     display.SetDriverFlags(0x600);
@@ -180,7 +180,7 @@ TEST(TEngineTest, AnApplicationLeftRunningIsStoppedWhenItsEngineGoes) {
     {
         TEngine inner({.host = platform::HostKind::Memory, .virtualClockFrom = 1000});
         app = std::make_unique<TWinApp>();
-        testsupport::UseMemoryDesktop(16);
+        testsupport::UseMemoryDesktopKeepingTheClock(16);
         app->SetPaths((dir.Path() / "adv").c_str());
         TDispDev::Global().SetDriverFlags(0x600);
         TDispDev::Global().SetMode(64, 48, 16);
