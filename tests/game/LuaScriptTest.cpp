@@ -144,7 +144,6 @@ TEST_F(GameTest, AnEndActionReArmedDuringItsCallSurvives) {
     EXPECT_EQ(g_endAction, -1);
     ScriptCallRefOnce(g_endAction);
     EXPECT_EQ(Boxes().size(), 2u);
-    Statics().commands.Reset();
 }
 
 // Scripts are data: an endless loop ends in one box and the game runs on.

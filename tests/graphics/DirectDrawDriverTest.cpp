@@ -31,7 +31,6 @@ class DirectDrawDriver : public ::testing::Test {
 protected:
     void SetUp() override { testsupport::UseMemoryDesktopWithRegistryIn(folder_.Path(), 32); }
     void TearDown() override {
-        platform::SetAdapterWriteProtect(false);
         GDL_setSuspendAppCallback(nullptr);
         GDL_exit();
         unsetenv("XDG_CONFIG_HOME");

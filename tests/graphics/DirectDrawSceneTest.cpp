@@ -30,7 +30,6 @@ class DirectDrawScene : public ::testing::TestWithParam<Case> {
 protected:
     void SetUp() override { testsupport::UseMemoryDesktopWithRegistryIn(folder_.Path(), 32); }
     void TearDown() override {
-        platform::SetAdapterWriteProtect(false);
         GDL_exit();
         unsetenv("XDG_CONFIG_HOME");
     }

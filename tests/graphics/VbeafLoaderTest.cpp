@@ -58,7 +58,6 @@ protected:
         GDL_setFatalBoxHook(nullptr);
         std::filesystem::current_path(was_);
         unsetenv("VBEAF_PATH");
-        platform::UnmapAllDrives();
     }
     // The adapter changes only while the library is down.
     void Card(const char* name) {

@@ -42,8 +42,6 @@ protected:
         dir.Write("Data/resource.ini", "[Main]\r\n");
         root = dir.Path().string();
     }
-    void TearDown() override { platform::UnmapAllDrives(); }
-
     ScratchDir dir;
     std::string root;
 };

@@ -38,7 +38,6 @@ protected:
         platform::MapDrive('c', root.c_str());
     }
     void TearDown() override {
-        platform::UnmapAllDrives();
         std::error_code ec;
         fs::remove_all(root, ec);
     }
@@ -207,7 +206,6 @@ protected:
         platform::MapDrive('c', root.c_str());
     }
     void TearDown() override {
-        platform::UnmapAllDrives();
         std::system(("chmod -R u+w '" + root.string() + "'").c_str());
         std::error_code ec;
         fs::remove_all(root, ec);

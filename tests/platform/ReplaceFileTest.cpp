@@ -15,7 +15,6 @@ namespace fs = std::filesystem;
 
 class ReplaceFile : public testing::Test {
 protected:
-    void TearDown() override { platform::FailReplaceStepForTests(platform::ReplaceStep::None); }
     std::string Read() const {
         const auto bytes = testsupport::TempDir::Read(target);
         return {bytes.begin(), bytes.end()};

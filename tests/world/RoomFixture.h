@@ -140,21 +140,18 @@ protected:
         TGraphic::SetApplication(&root);
         SetGameServices(&game);
         WorldSeed(1);
-        InputLocked() = 0;
-        OrderDirty() = 0;
         TFileCtl::SetRootPath(dir.Path().string().c_str());
         WriteIndex("");
     }
     void TearDown() override {
         room.reset();
         DrainDeleteLater(); // the room's elements go through the queue
+        // The world keeps a plain pointer to the game, which dies with the
+        // fixture before the engine does.
         SetGameServices(nullptr);
-        TGraphic::SetApplication(nullptr);
         root.GetCanvas().ReleaseDevice();
         display.Close();
         display.ReleaseLibrary();
-        TFileCtl::SetProfile("");
-        InputLocked() = 0;
     }
 
     // The resource index: base folder "res", then the given sections.
@@ -232,7 +229,6 @@ protected:
     void TearDown() override {
         room.reset();
         DrainDeleteLater(); // the room's elements go through the queue
-        TSndDev::Global().SetEnabled(false);
         TSndDev::Global().Detach();
         RoomTest::TearDown();
     }
@@ -259,7 +255,6 @@ protected:
         }
     }
     void TearDown() override {
-        TEventMgr::Global().SetTimer(0);
         TEvent e;
         while (TEventMgr::Global().TakeObjectEvent(&e)) {
         }

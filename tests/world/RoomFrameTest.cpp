@@ -163,10 +163,6 @@ TEST_F(RoomFrameTest, ObjectOffsetsHoldAtTheEndsOfTheRange) {
 class FifteenBits : public RoomFrameTest {
 protected:
     FifteenBits() { displayBits = 15; }
-    void TearDown() override {
-        RoomFrameTest::TearDown();
-        Display555() = 0;
-    }
 };
 
 TEST_F(FifteenBits, ShowsTheSixteenBitFrameIn555) {

@@ -16,7 +16,6 @@ using ctffixture::ErrorCodes;
 
 class TCustTxtTest : public ::testing::Test {
 protected:
-    void TearDown() override { TFileCtl::SetProfile(""); }
     testsupport::TempDir dir;
 };
 

@@ -28,10 +28,6 @@ std::vector<Report> Reports() {
 
 class TFileCtlTest : public ::testing::Test {
 protected:
-    void TearDown() override {
-        TFileCtl::SetProfile("");
-        TFileCtl::SetRootPath("");
-    }
     std::string Index(const std::string& text) { return dir.Write("resource.ini", text); }
     testsupport::TempDir dir;
 };

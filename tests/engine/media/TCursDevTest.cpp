@@ -231,9 +231,6 @@ TEST(TCursDevTest, ThreadDrawsWhileTheDisplayIsRebuiltAndClosed) {
     EXPECT_EQ(device.GetDisplay().dc, nullptr);
     device.Close();
     display.ReleaseLibrary();
-    TDirtyRects::ClearTracking();
-    TDirtyRects::SetChanged(0);
-    TError::ClearLists();
 }
 
 } // namespace

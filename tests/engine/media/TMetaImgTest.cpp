@@ -50,7 +50,6 @@ protected:
                                        "palMain=..\\main.pal\r\npalShort=..\\short.pal\r\n")
                                  .c_str());
     }
-    void TearDown() override { TFileCtl::SetProfile(""); }
     int32_t LastCode() {
         TErrorRec* e = NewestError();
         return e ? e->code : 0;
@@ -183,7 +182,6 @@ protected:
                                        "palB=b.pal\r\npalShort=short.pal\r\npalGone=gone.pal\r\n")
                                  .c_str());
     }
-    void TearDown() override { TFileCtl::SetProfile(""); }
     testsupport::TempDir dir;
     std::string bmpPath;
 };

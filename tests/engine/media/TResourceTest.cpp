@@ -43,7 +43,6 @@ protected:
         TFileCtl::SetRootPath("C:\\Game");
         Use("[Main]\r\nPath=Data\r\n[Pictures]\r\ncurArrow=arrow.cur\r\nroom=r1.bmp\r\n");
     }
-    void TearDown() override { TFileCtl::SetProfile(""); }
     void Use(const std::string& index) {
         TFileCtl::SetProfile(dir.Write("index" + std::to_string(++serial) + ".ini", index).c_str());
     }

@@ -253,7 +253,6 @@ protected:
         ASSERT_TRUE(TSndDev::Global().IsReady());
     }
     void TearDown() override {
-        TSndDev::Global().SetEnabled(false);
         TSndDev::Global().Detach();
         SoundEngineTest::TearDown();
     }

@@ -20,7 +20,6 @@ protected:
         TSndDev::Global().SetEnabled(true);
     }
     void TearDown() override {
-        TSndDev::Global().SetEnabled(false);
         TSndDev::Global().Detach();
         SoundEngineTest::TearDown();
     }

@@ -35,7 +35,6 @@ protected:
         if (app.IsStarted()) app.Stop();
         for (TEvent left; TEventMgr::Global().TakeObjectEvent(&left);) {
         }
-        TEventMgr::Global().SetTimer(0);
         display.Close();
         display.ReleaseLibrary();
     }

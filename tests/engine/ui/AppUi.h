@@ -24,7 +24,6 @@ protected:
         Drain();
     }
     void TearDown() override {
-        TEventMgr::Global().SetTimer(0);
         Drain();
         DrainDeleteLater();
         app.Close();

@@ -53,7 +53,6 @@ protected:
     void TearDown() override {
         list.Hide();
         up.Hide();
-        platform::UnmapAllDrives();
         InputTest::TearDown();
     }
     std::vector<std::string> Names() { return uitest::ListedTexts(list); }

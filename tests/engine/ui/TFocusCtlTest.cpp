@@ -70,7 +70,6 @@ protected:
         app.Open(nullptr);
     }
     void TearDown() override {
-        TEventMgr::Global().SetTimer(0);
         TakeQueued();
         FlushQueue();
         UiTest::TearDown();
@@ -721,7 +720,6 @@ TEST_F(FocusCheck, AnIdleStepWaitsForTheNextTickOrTenMilliseconds) {
     }
     EXPECT_EQ(app.Count(evTick), 1);
     EXPECT_LE(platform::ClockNow() - start, 30u);
-    TEventMgr::Global().SetTimer(0);
 }
 
 // The passes of a key through a focused container with two children: the

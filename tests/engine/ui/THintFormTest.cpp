@@ -33,7 +33,6 @@ protected:
         Frame();
     }
     void TearDown() override {
-        TWinApp::SetHintWindow(nullptr);
         first.Hide();
         second.Hide();
         corner.Hide();
@@ -174,7 +173,6 @@ protected:
         Frame();
     }
     void TearDown() override {
-        TWinApp::SetHintWindow(nullptr);
         for (Hinted* c : {&first, &empty})
             c->Hide();
         hint.Close();

@@ -77,7 +77,6 @@ protected:
         TCache::Global().Start();
     }
     void TearDown() override {
-        TSndDev::Global().SetEnabled(false);
         TSndDev::Global().Detach();
         UiTest::TearDown();
     }

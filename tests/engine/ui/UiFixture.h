@@ -129,7 +129,6 @@ protected:
         TakeQueued();
     }
     void TearDown() override {
-        TGraphic::SetApplication(nullptr);
         TakeQueued();
         root.GetCanvas().ReleaseDevice();
         display.Close();
