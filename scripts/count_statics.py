@@ -10,11 +10,12 @@ compiler's own objects (guard variables, vtables, type information, the
 standard library's inline statics). Objects whose source file is gone (left
 behind in the build folder by a moved file) are skipped.
 
-A static that stays process-wide on purpose says why in a comment starting
-with "// Process-wide:" directly above its definition (the comment may run
-over several lines). Per library the count splits into statics without a
-reason, statics with one, and thread-locals; --list prints the reason beside
-each static.
+A static or thread-local that stays process-wide on purpose says why in a
+comment starting with "// Process-wide:" directly above its definition (the
+comment may run over several lines). Per library the count splits into
+statics without a reason, statics with one, and thread-locals (with how many
+of them lack a reason); the total's "without a reason" counts both kinds.
+--list prints the reason beside each.
 
 usage: scripts/count_statics.py [BUILD_DIR] [--list] [--lib NAME ...]
 """
@@ -98,13 +99,17 @@ def reason_of(lines, name):
         return None
     var = re.split(r"::", name)[-1].strip()
     definition = re.compile(r"^[\w:<>,*&\[\] ]*\b" + re.escape(var) + r"\s*(\[[^]]*\]\s*)*(=|\{|;|\()")
+    later = re.compile(r",\s*" + re.escape(var) + r"\s*(\[[^]]*\]\s*)*(=|\{|;|,)")
     candidates = []
     for i, line in enumerate(lines):
-        code = line.split("//", 1)[0].strip()
+        code = re.sub(r"^alignas\([^)]*\)\s*", "", line.split("//", 1)[0].strip())
         if not code or code.startswith(("return", "#")):
             continue
-        if definition.match(code) and (code.startswith(("static ", "thread_local ")) or line[:1].strip()):
+        declared = code.startswith(("static ", "thread_local "))
+        if definition.match(code) and (declared or line[:1].strip()):
             candidates.append(i)
+        elif declared and later.search(code):
+            candidates.append(i)  # a later declarator: `static int a = 0, var = 0;`
     owner = re.search(r"(\w+)\([^()]*\)(\s*const)?::[^:]+$", name)
     if owner:
         head = re.compile(r"\b" + re.escape(owner.group(1)) + r"\(.*\)\s*(const\s*)?\{\s*$")
@@ -188,12 +193,12 @@ def main():
                 if key in seen:
                     continue
                 seen.add(key)
-                reason = reason_of(where_lines, name) if kind == "static" else None
-                if kind == "static" and reason:
-                    kind = "reasoned"
+                reason = reason_of(where_lines, name)
+                if reason:
+                    kind = {"static": "reasoned", "thread": "thread-reasoned"}[kind]
                 total[(library, kind)] += 1
                 if args.list:
-                    shown = "static" if kind == "reasoned" else kind
+                    shown = kind.replace("-reasoned", "").replace("reasoned", "static")
                     line = f"{library:9} {shown:7} {where}: {name}"
                     print(f"{line}  [{reason}]" if reason else line)
     for library in args.lib:
@@ -201,12 +206,15 @@ def main():
             f"{library:9} writable statics {total[(library, 'static')] + total[(library, 'reasoned')]:4}"
             f"   without a reason {total[(library, 'static')]:4}"
             f"   with a reason {total[(library, 'reasoned')]:3}"
-            f"   thread-locals {total[(library, 'thread')]:3}"
+            f"   thread-locals {total[(library, 'thread')] + total[(library, 'thread-reasoned')]:3}"
+            f"   without a reason {total[(library, 'thread')]:3}"
         )
     print(
         f"{'total':9} writable statics"
         f" {sum(v for (l, k), v in total.items() if k in ('static', 'reasoned')):4}"
         f"   without a reason {sum(v for (l, k), v in total.items() if k == 'static'):4}"
+        f"   thread-locals {sum(v for (l, k), v in total.items() if k.startswith('thread')):3}"
+        f"   without a reason {sum(v for (l, k), v in total.items() if k == 'thread'):3}"
     )
     return 0
 

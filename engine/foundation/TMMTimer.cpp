@@ -21,8 +21,7 @@ struct Held {
     CRITICAL_SECTION& lock;
 };
 
-// The timer whose handler runs on this thread, so that its destructor knows
-// it is called from inside and must not wait for itself.
+// Process-wide: the timer whose handler runs on this thread, so it never waits for itself.
 thread_local const void* handlerOf = nullptr;
 
 } // namespace

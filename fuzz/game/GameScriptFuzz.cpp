@@ -165,7 +165,7 @@ FuzzGame& TheGame();
 
 class FuzzGame {
 public:
-    FuzzGame() : session_("fuzz_game", kMainScript) { LuaScript::instructionBudget = 200000; }
+    FuzzGame() : session_("fuzz_game", kMainScript) {}
 
     // A fresh world for the input: a new game, or a new start where the last
     // input ended the game or left it in a menu.
@@ -176,6 +176,8 @@ public:
             if (Playing()) return;
         }
         session_.Restart();
+        // Endless loops end quickly; the budget lives with the engine's game.
+        Statics().instructionBudget = 200000;
         static const bool once = std::atexit([] { TheGame().Stop(); }) == 0;
         (void)once;
     }

@@ -19,10 +19,19 @@
 
 #include <memory>
 
+namespace platform {
+class ByteReader;
+class ByteWriter;
+} // namespace platform
+
 class DialogManager;
 class LuaScript;
 class MapView;
 class TInventoryView;
+
+// The instructions one entry from the host into a script may run, unless
+// the statics say fewer.
+inline constexpr long kScriptInstructionBudget = 50000000;
 
 struct GameStatics : TEnginePart {
     GameStatics();
@@ -60,6 +69,17 @@ struct GameStatics : TEnginePart {
     TRef<MapView> map;
     // The scripts' random source (Engine.Random).
     TRandom random;
+    // The save game the scripts' SaveGame.* functions write to or read from,
+    // open only while SaveTheGame or LoadGame runs; `failed` records a short
+    // read or write of that run.
+    struct OpenSaveFile {
+        platform::ByteWriter* writer = nullptr;
+        platform::ByteReader* reader = nullptr;
+        bool failed = false;
+    } saveFile;
+    // The instructions one entry from the host into a script may run (a
+    // fuzzer lowers it to get through endless loops quickly).
+    long instructionBudget = kScriptInstructionBudget;
     // Where the host's notes (a missing parameter, a missing script) go
     // besides the debug output; tests listen here.
     void (*noteHook)(const char* text) = nullptr;

@@ -10,16 +10,15 @@
 
 namespace {
 
-// The save or load in progress, process-wide like the scripts' state.
-struct OpenSaveFile {
-    platform::ByteWriter* writer = nullptr;
-    platform::ByteReader* reader = nullptr;
-    bool failed = false;
-};
-// Process-wide: the scripts' save commands reach the open file through the global C interface.
-OpenSaveFile current;
+using OpenSaveFile = GameStatics::OpenSaveFile;
+
+// The save or load in progress of the current engine's game.
+OpenSaveFile& File() {
+    return Statics().saveFile;
+}
 
 int32_t ReadInt() {
+    OpenSaveFile& current = File();
     if (!current.reader) return 0;
     const int32_t value = current.reader->S32();
     if (!current.reader->Ok()) current.failed = true;
@@ -29,6 +28,7 @@ int32_t ReadInt() {
 // Runs the global `name` of the main state with the file open.
 int RunWithFile(const char* name) {
     LuaScript* main = Statics().commands.Get();
+    OpenSaveFile& current = File();
     current.failed = false;
     int ran = 0;
     if (main && main->IsOpen()) {
@@ -45,6 +45,7 @@ int RunWithFile(const char* name) {
 } // namespace
 
 void SaveGameWriteNumber() {
+    OpenSaveFile& current = File();
     const int32_t value = IntParam(1);
     if (current.writer) current.writer->S32(value);
 }
@@ -62,6 +63,7 @@ void SaveGameReadNumber() {
 }
 
 void SaveGameWriteFloat() {
+    OpenSaveFile& current = File();
     const float value = static_cast<float>(NumberParam(1));
     uint32_t bits;
     std::memcpy(&bits, &value, sizeof bits);
@@ -69,6 +71,7 @@ void SaveGameWriteFloat() {
 }
 
 void SaveGameReadFloat() {
+    OpenSaveFile& current = File();
     uint32_t bits = 0;
     if (current.reader) {
         bits = current.reader->U32();
@@ -80,6 +83,7 @@ void SaveGameReadFloat() {
 }
 
 void SaveGameWriteString() {
+    OpenSaveFile& current = File();
     const char* text = StringParam(1);
     if (!current.writer) return;
     const std::string s = text ? text : "";
@@ -91,6 +95,7 @@ void SaveGameWriteString() {
 // A length of 0, below, or past the bytes left is a short read; what is
 // there is still given, up to its first zero, and never more than the file.
 void SaveGameReadString() {
+    OpenSaveFile& current = File();
     // Outside a load there is no string to give: nil, as ReadBool gives.
     if (!current.reader) {
         lua_pushnil();
@@ -107,12 +112,12 @@ void SaveGameReadString() {
 }
 
 int ScriptSaveTheGame(platform::ByteWriter& file) {
-    current = OpenSaveFile{&file, nullptr, false};
+    File() = OpenSaveFile{&file, nullptr, false};
     return RunWithFile("SaveTheGame");
 }
 
 int ScriptLoadGame(platform::ByteReader& file) {
-    current = OpenSaveFile{nullptr, &file, false};
+    File() = OpenSaveFile{nullptr, &file, false};
     return RunWithFile("LoadGame");
 }
 

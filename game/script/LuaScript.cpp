@@ -27,7 +27,7 @@ FILE* OpenScript(const char* name, const char* mode) {
 class ScriptEntry {
 public:
     explicit ScriptEntry(lua_State* state) : scope_(state), outer_(running_) {
-        if (running_ != state) lua_setinstructionbudget(LuaScript::instructionBudget);
+        if (running_ != state) lua_setinstructionbudget(Budget());
         running_ = state;
     }
     ~ScriptEntry() { running_ = outer_; }
@@ -35,6 +35,11 @@ public:
     ScriptEntry& operator=(const ScriptEntry&) = delete;
 
 private:
+    // The current engine's game budget; the default without an engine.
+    static long Budget() {
+        return TEngine::Current() ? Statics().instructionBudget : kScriptInstructionBudget;
+    }
+
     // Process-wide: the interpreter's C interface has one current state, so the one entered is too.
     static inline lua_State* running_ = nullptr;
     LuaStateScope scope_;

@@ -5,8 +5,8 @@
 // makes its own state current for its span and gives the caller's back.
 //
 // Scripts are data: each entry from the host gives the interpreter an
-// instruction budget, so an endless loop ends in one error box instead of a
-// frozen game.
+// instruction budget (the game statics' instructionBudget), so an endless
+// loop ends in one error box instead of a frozen game.
 #pragma once
 
 #include "lua.h"
@@ -18,12 +18,6 @@
 // Named, so the game statics refer to it by a checked reference.
 class LuaScript : public TNamedObj {
 public:
-    // The instructions one entry from the host may run.
-    static constexpr long kInstructionBudget = 50000000;
-    // The budget in force, process-wide like the current state (a fuzzer
-    // lowers it to get through endless loops quickly).
-    // Process-wide: the interpreter's C interface takes the budget for the one current state.
-    static inline long instructionBudget = kInstructionBudget;
     // The error report's limits: one line, and the whole (with terminators).
     static constexpr int kLineLimit = 500;
     static constexpr int kReportLimit = 4016;

@@ -21,6 +21,7 @@ void gdl_banked::fillWords(uint8_t* q, uint32_t bytes, uint32_t packed) {
     // Process-wide: a per-thread cache of the last fill pattern, rebuilt from
     // `packed` whenever it differs; it holds no state of the library.
     alignas(64) static thread_local uint32_t pattern[kPattern / 4];
+    // Process-wide: the colour `pattern` holds and how far it is laid out, per thread with it.
     static thread_local uint32_t held = 0, filled = 0;
     if (held != packed || filled == 0) {
         held = packed;

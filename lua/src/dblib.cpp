@@ -2,11 +2,11 @@
 // setcallhook, setlinehook), for debuggers and profilers written in Lua,
 // and lua_userinit, which opens every standard library.
 #include <cstring>
-#include <map>
 
 #include "lauxlib_util.h"
 #include "luadebug.h"
 #include "lualib.h"
+#include "state.h"
 
 namespace {
 
@@ -133,21 +133,8 @@ void db_setlocal() {
     if (n <= 0 || !lua_setlocal(func, n)) luaL_argerror(2, "variable not found");
 }
 
-// Hooks written in Lua are kept as locked references, one pair per state;
+// Hooks written in Lua are kept as locked references in their own state;
 // while one runs the hooks are off, so that it does not see its own calls.
-struct HookRefs {
-    int call = -1;
-    int line = -1;
-};
-
-HookRefs& hookRefs() {
-    // Process-wide: the hook calls of the C interface name no state, so the
-    // references are kept by the state's address; a state built at a closed
-    // one's address has no hook installed, and setHook replaces the entry.
-    static std::map<lua_State*, HookRefs> refs;
-    return refs[lua_state];
-}
-
 void runHook(int ref, void (*pushArgs)(lua_Function, const char*, int), lua_Function func,
              const char* file, int line) {
     lua_CHFunction oldCall = lua_setcallhook(nullptr);
@@ -175,28 +162,24 @@ void pushLineArgs(lua_Function, const char*, int line) {
 }
 
 void callHook(lua_Function func, char* file, int line) {
-    runHook(hookRefs().call, pushCallArgs, func, file, line);
+    runHook(lua_state->dbcallhookref, pushCallArgs, func, file, line);
 }
 
 void lineHook(int line) {
-    runHook(hookRefs().line, pushLineArgs, LUA_NOOBJECT, nullptr, line);
+    runHook(lua_state->dblinehookref, pushLineArgs, LUA_NOOBJECT, nullptr, line);
 }
 
 void setHook(bool call) {
     lua_Object f = lua_getparam(1);
     if (f != LUA_NOOBJECT && !lua_isnil(f)) luaL_functionarg(1);
-    // The stored reference belongs to this state only while our hook is the
-    // installed one (a new state may reuse a closed state's address).
-    bool ours;
-    if (call) {
-        lua_CHFunction current = lua_setcallhook(nullptr);
-        ours = current == callHook;
-    } else {
-        lua_LHFunction current = lua_setlinehook(nullptr);
-        ours = current == lineHook;
-    }
-    int& ref = call ? hookRefs().call : hookRefs().line;
-    if (ours && ref >= 0) lua_unref(ref);
+    // Off first: without a function the hook stays off. The stored
+    // reference is this state's own, whatever hook the host installed since.
+    if (call)
+        lua_setcallhook(nullptr);
+    else
+        lua_setlinehook(nullptr);
+    int& ref = call ? lua_state->dbcallhookref : lua_state->dblinehookref;
+    if (ref >= 0) lua_unref(ref);
     ref = -1;
     if (f == LUA_NOOBJECT || lua_isnil(f)) return;
     lua_pushobject(f);

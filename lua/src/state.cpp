@@ -128,6 +128,8 @@ extern "C" void lua_open(void) {
     L->debug = 0;
     L->callhook = nullptr;
     L->linehook = nullptr;
+    L->dbcallhookref = -1;
+    L->dblinehookref = -1;
     L->budget = 0;
     L->budgetleft = 0;
     settrap(L);

@@ -115,6 +115,10 @@ struct lua_State {
     int debug;
     lua_CHFunction callhook;
     lua_LHFunction linehook;
+    // The debug library's hooks written in Lua: locked references to them
+    // (-1 without), freed with the state.
+    int dbcallhookref;
+    int dblinehookref;
     long budget;
     long budgetleft;
     bool trap; // a line hook or an instruction budget: the VM checks each step

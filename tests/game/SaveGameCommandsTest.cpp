@@ -1,5 +1,5 @@
 // The scripts' save-game functions: their bytes, their reads back, and what
-// they do without a save or load in progress.
+// they do without a save or load in progress (or in another engine).
 #include "GameTestFixture.h"
 
 #include "save/SaveGameCommands.h"
@@ -100,6 +100,26 @@ TEST_F(GameTest, AMissingOrFailingScriptFunctionFailsTheSave) {
     std::vector<uint8_t> bytes;
     platform::ByteWriter out(bytes);
     EXPECT_EQ(ScriptSaveTheGame(out), 0);
+    Stop();
+}
+
+// A host command that, while the save runs, starts an engine of its own and
+// has a script there write a number: that engine's game has no save open.
+void WriteFromAnotherEngine() {
+    TEngine inner;
+    LuaScript script;
+    script.RegisterTableFunction("SaveGame", &SaveGameWriteNumber, "WriteNumber");
+    script.RunString("SaveGame.WriteNumber(7)");
+}
+
+TEST_F(GameTest, TheOpenSaveFileIsOnlyItsOwnEngines) {
+    Start();
+    App().World()->MainState()->RegisterGlobalFunction(&WriteFromAnotherEngine, "Elsewhere");
+    int result = 0;
+    const auto bytes =
+        Saved("SaveGame.WriteNumber(1) Elsewhere() SaveGame.WriteNumber(2)", &result);
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(bytes, (std::vector<uint8_t>{1, 0, 0, 0, 2, 0, 0, 0}));
     Stop();
 }
 

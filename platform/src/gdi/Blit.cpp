@@ -78,6 +78,7 @@ struct RowBuffers {
 };
 
 RowBuffers& Buffers() {
+    // Process-wide: per-thread scratch rows; no call leaves anything in them for the next.
     thread_local RowBuffers buffers;
     return buffers;
 }

@@ -124,6 +124,7 @@ constexpr int64_t kPairsFrom = 128 * 1024;
 
 const uint64_t* pairsFor(const uint32_t* table) {
     if constexpr (std::endian::native != std::endian::little) return nullptr;
+    // Process-wide: a per-thread cache made from the table it is given; no owner's state.
     thread_local PairTable cache;
     if (cache.pairs && std::memcmp(cache.colors, table, sizeof cache.colors) == 0)
         return cache.pairs.get();

@@ -91,7 +91,9 @@ Packer& PackerFor(const uint32_t masks[3]) {
         uint32_t masks[3];
         std::unique_ptr<Packer> packer;
     };
+    // Process-wide: per-thread packers made from the masks asked for; no owner's state.
     thread_local Slot slots[2];
+    // Process-wide: which of this thread's two slots the next new layout takes.
     thread_local int next = 0;
     for (Slot& slot : slots)
         if (slot.packer && std::memcmp(slot.masks, masks, sizeof slot.masks) == 0)

@@ -123,8 +123,9 @@ BOOL TryEnterCriticalSection(LPCRITICAL_SECTION section) {
 }
 
 namespace {
+// Process-wide: each thread's own last error, as callers of GetLastError expect.
 thread_local DWORD lastError = 0;
-}
+} // namespace
 
 DWORD GetLastError() {
     return lastError;

@@ -46,8 +46,9 @@ void ResizePixels(Window& w) {
 
 namespace platform {
 namespace {
+// Process-wide: the windows whose pixel lock this thread holds; only this thread releases them.
 thread_local std::vector<WindowPtr> lockedWindows;
-}
+} // namespace
 
 bool LockWindowPixels(HWND hwnd, WindowPixels* out) {
     if (!out) return false;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "LuaFixture.h"
+#include "lualib.h"
 
 using DebugTest = LuaFixture;
 
@@ -113,6 +114,42 @@ TEST_F(DebugTest, CallHookOnEntryAndExit) {
     lua_setcallhook(nullptr);
     EXPECT_EQ((std::vector<std::string>{"k():0", "function k() return 1 end:1", "ret", "ret"}),
               calls);
+}
+
+// Hooks set by the debug library belong to their own state: each state runs
+// its own, turning one off leaves the other's, and a state opened after a
+// hooked one was closed starts without any.
+TEST_F(DebugTest, LuaHooksAreEachStatesOwn) {
+    const char* hook =
+        "function k() end n = 0 setcallhook(function (f) if f then n = n + 1 end end)";
+    lua_State* first = lua_state;
+    lua_dblibopen();
+    ASSERT_EQ(0, run(hook));
+    lua_setstate(nullptr);
+    lua_open();
+    lua_State* second = lua_state;
+    lua_dblibopen();
+    ASSERT_EQ(0, run(hook));
+    ASSERT_EQ(0, run("setcallhook() n = 0 k() k()"));
+    EXPECT_EQ(0, num("n"));
+    lua_setstate(first);
+    ASSERT_EQ(0, run("k() k()"));
+    EXPECT_GE(num("n"), 2);
+    lua_close();
+    lua_open();
+    lua_dblibopen();
+    ASSERT_EQ(0, run("function k() end n = 0 k() setcallhook() setlinehook() k()"));
+    EXPECT_EQ(0, num("n"));
+    ASSERT_EQ(0, run(hook));
+    ASSERT_EQ(0, run("k()"));
+    EXPECT_GE(num("n"), 1);
+    lua_close();
+    lua_setstate(second);
+    ASSERT_EQ(0, run("n = 0 k()"));
+    EXPECT_EQ(0, num("n"));
+    ASSERT_EQ(0, run(hook));
+    ASSERT_EQ(0, run("k()"));
+    EXPECT_GE(num("n"), 1);
 }
 
 TEST_F(DebugTest, ObjectNamesOfGlobalsAndTagMethods) {
