@@ -118,8 +118,8 @@ struct RoomRig {
         if (!display.Open()) std::fprintf(stderr, "the display did not open\n");
         // A folder of its own per process: two benches running at once must not
         // write into each other's files.
-        folder = std::filesystem::temp_directory_path() /
-                 ("room_bench." + std::to_string(::getpid()));
+        folder =
+            std::filesystem::temp_directory_path() / ("room_bench." + std::to_string(::getpid()));
         const Scene& s = TheScene();
         tools::RlaWriter sky, back, objectFile, actorFile;
         sky.AddSprite(0, s.sky);
