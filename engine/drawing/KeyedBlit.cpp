@@ -56,6 +56,32 @@ bool keyed::WideCode() {
     return Wide().load(std::memory_order_relaxed);
 }
 
+namespace {
+
+bool Has512() {
+#if ADV_KEYED_WIDE
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("avx512vl");
+#else
+    return false;
+#endif
+}
+
+std::atomic<bool>& Wide512() {
+    static std::atomic<bool> wide{Has512()};
+    return wide;
+}
+
+} // namespace
+
+bool keyed::Wide512Code() {
+    return Wide512().load(std::memory_order_relaxed);
+}
+
+void keyed::SetWide512Code(bool on) {
+    Wide512().store(on && Has512(), std::memory_order_relaxed);
+}
+
 // Only where the processor can run it.
 void keyed::SetWideCode(bool on) {
 #if ADV_KEYED_WIDE

@@ -17,6 +17,7 @@
 #include "drawing/TSmoothPlan.h"
 
 #include <algorithm>
+#include <cstring>
 #include <span>
 #include <type_traits>
 
@@ -102,6 +103,16 @@ void BlitPairsPlanned(std::span<const TKeyedPair> pairs, const char* source, con
 #endif
 bool WideCode();
 void SetWideCode(bool on);
+// Whether the few loops also built for AVX-512 (byte and word lanes) take
+// that build where WideCode is on; on where the processor has it. Tests
+// turn it off to check the AVX2 build there too.
+bool Wide512Code();
+void SetWide512Code(bool on);
+#if defined(__clang__)
+#define ADV_KEYED_512 "avx512f,avx512bw,avx512vl"
+#else // GCC keeps to 256-bit vectors unless told
+#define ADV_KEYED_512 "avx512f,avx512bw,avx512vl,prefer-vector-width=512"
+#endif
 
 constexpr int32_t kStrip = 256;
 
@@ -126,6 +137,8 @@ template <class S, class D, class Policy = TShowBackground> class TKeyedSmoother
     // Pairs of 2-byte layouts resample in the picture's layout, the others
     // straight into the destination's.
     using M = std::conditional_t<S::kShort && D::kShort, S, D>;
+    // The pixels of a block of the filter's loops (see Blocks).
+    static constexpr int32_t kBlock = 16;
 
 public:
     static void Run(const TKeyedJob& job) {
@@ -150,7 +163,10 @@ public:
     static void Apply(const TKeyedJob& job, const TSmoothPlan& plan) {
 #if ADV_KEYED_WIDE
         if (WideCode()) {
-            ApplyWide(job, plan);
+            if (Wide512Code())
+                ApplyWide512(job, plan);
+            else
+                ApplyWide(job, plan);
             return;
         }
 #endif
@@ -175,6 +191,12 @@ private:
     __attribute__((target("avx2"), flatten)) static void ApplyWide(const TKeyedJob& job,
                                                                    const TSmoothPlan& plan) {
         ApplyPlan(job, plan);
+    }
+    // The plan's filter, the hottest loop of a smoothed actor, also in
+    // AVX-512 where the processor has it: blocks of 32 pixels in one vector.
+    __attribute__((target(ADV_KEYED_512), flatten)) static void
+    ApplyWide512(const TKeyedJob& job, const TSmoothPlan& plan) {
+        ApplyPlan<2 * kBlock>(job, plan);
     }
 #endif
 
@@ -265,6 +287,7 @@ private:
     }
 
     // The filter from a plan: the background joins only where a tap is keyed.
+    template <int32_t B = kBlock>
     static void ApplyPlan(const TKeyedJob& job, const TSmoothPlan& plan) {
         Borders(job);
         const int32_t n = plan.Cols();
@@ -277,21 +300,22 @@ private:
                 const uint8_t* const back[5] = {BgAt(job, r - 1, 1 + a), BgAt(job, r + 1, 1 + a),
                                                 bg - D::kBytes, bg, bg + D::kBytes};
                 const size_t at = row + static_cast<size_t>(a);
-                PlannedStrip(back, p.keyed + at, p.red + at, p.green + at, p.blue + at,
-                             DstAt(job, r, 1 + a), std::min(kStrip, n - a));
+                PlannedStrip<B>(back, p.keyed + at, p.red + at, p.green + at, p.blue + at,
+                                DstAt(job, r, 1 + a), std::min(kStrip, n - a));
             }
         }
     }
 
+    template <int32_t B>
     static void PlannedStrip(const uint8_t* const back[5], const uint16_t* __restrict keyed,
                              const uint16_t* __restrict red, const uint16_t* __restrict green,
                              const uint16_t* __restrict blue, uint8_t* out, int32_t n) {
         if constexpr (D::kShort) {
-            PlannedFields(back, keyed, red, green, blue, out, n);
+            PlannedFields<B>(back, keyed, red, green, blue, out, n);
             return;
         }
         Word row[kStrip];
-        Blocks(row, n, [&](int32_t i) {
+        Blocks<B>(row, n, [&](int32_t i) {
             const uint16_t m = keyed[i];
             uint16_t r = red[i], g = green[i], b = blue[i];
 #pragma GCC unroll 5
@@ -306,13 +330,14 @@ private:
             return Filtered(m == 31 ? 5 : 0, r, g, b,
                             static_cast<Word>(D::Load(back[3] + i * D::kBytes)));
         });
-        StoreRow(out, row, n);
+        StoreRow<B>(out, row, n);
     }
 
     // PlannedStrip for a 2-byte destination in 16-bit lanes: the keyed
     // taps' background fields are summed where they lie and brought to
     // 8-bit scale once (their low bits are clear in that scale, so the sums
     // are the same).
+    template <int32_t B>
     static void PlannedFields(const uint8_t* const back[5], const uint16_t* __restrict keyed,
                               const uint16_t* __restrict red, const uint16_t* __restrict green,
                               const uint16_t* __restrict blue, uint8_t* out, int32_t n) {
@@ -324,7 +349,7 @@ private:
         const uint8_t* __restrict mid = back[3];
         const uint8_t* __restrict right = back[4];
         Word row[kStrip];
-        Blocks(row, n, [&](int32_t i) {
+        Blocks<B>(row, n, [&](int32_t i) {
             const uint16_t m = keyed[i];
             const uint16_t q[5] = {
                 static_cast<uint16_t>(D::Load(up + 2 * i)),
@@ -347,7 +372,7 @@ private:
                             static_cast<uint16_t>(green[i] + (g >> kGreenShift)),
                             static_cast<uint16_t>(blue[i] + (b << 3)), q[3]);
         });
-        StoreRow(out, row, n);
+        StoreRow<B>(out, row, n);
     }
 
     static uint8_t* DstAt(const TKeyedJob& job, int32_t row, int32_t col) {
@@ -434,24 +459,35 @@ private:
     // row[i] = pixel(i) for i < n in whole blocks of a fixed width, which
     // become vector code with no scalar tail: a last partial block is done
     // as the block that ends at n, the pixels it repeats coming out the same.
-    static constexpr int32_t kBlock = 16;
-    template <class F> static void Blocks(Word* __restrict row, int32_t n, F pixel) {
-        if (n < kBlock) {
+    template <int32_t B = kBlock, class F>
+    static void Blocks(Word* __restrict row, int32_t n, F pixel) {
+        if (n < B) {
             for (int32_t i = 0; i < n; ++i)
                 row[i] = pixel(i);
             return;
         }
-        for (int32_t at = 0; at < n; at += kBlock) {
-            at = std::min(at, n - kBlock);
-            for (int32_t k = 0; k < kBlock; ++k)
+        for (int32_t at = 0; at < n; at += B) {
+            at = std::min(at, n - B);
+            for (int32_t k = 0; k < B; ++k)
                 row[at + k] = pixel(at + k);
         }
     }
 
-    static void StoreRow(uint8_t* out, const Word* row, int32_t n) {
-        if constexpr (D::kBytes == sizeof(Word))
-            std::memcpy(out, row, static_cast<size_t>(n) * sizeof(Word));
-        else
+    // A row of the same layout goes out in the blocks it was made in, each a
+    // fixed-size move: a memcpy of a variable length this short becomes a
+    // string move, slow to start on unaligned addresses.
+    template <int32_t B = kBlock>
+    static void StoreRow(uint8_t* __restrict out, const Word* __restrict row, int32_t n) {
+        if constexpr (D::kBytes == sizeof(Word)) {
+            if (n < B) {
+                std::memcpy(out, row, static_cast<size_t>(n) * sizeof(Word));
+                return;
+            }
+            for (int32_t at = 0; at < n; at += B) {
+                at = std::min(at, n - B);
+                std::memcpy(out + at * D::kBytes, row + at, B * sizeof(Word));
+            }
+        } else
             for (int32_t i = 0; i < n; ++i)
                 D::Store(out + i * D::kBytes, row[i]);
     }

@@ -113,7 +113,11 @@ void Blitters(Bytes& in) {
     // Now and then the resampling buffer cannot be had.
     const bool starve = (in.u8() & 7) == 0;
     if (starve) TCanvasBlit::SetBufferHeap([](size_t) -> void* { return nullptr; }, nullptr);
-    keyed::SetWideCode((in.u8() & 1) != 0); // the smoothers' wide build or their baseline one
+    // The smoothers' wide build or their baseline one; the wide one with or
+    // without its AVX-512 loops.
+    const uint8_t build = in.u8();
+    keyed::SetWideCode((build & 1) != 0);
+    keyed::SetWide512Code((build & 2) != 0);
     switch (in.u8() % 4) {
         case 0:
             TCanvasBlit::Blit(dst.data(), src.data(), srcPitch, sw, sh, srcDepth, dstPitch, dw, dh,
@@ -132,6 +136,7 @@ void Blitters(Bytes& in) {
                      dstDepth, x, y, dstX, dstY);
     }
     keyed::SetWideCode(true);
+    keyed::SetWide512Code(true);
     TCanvasBlit::SetBufferHeap(nullptr, nullptr);
     TCanvasBlit::SetContextSource(nullptr);
     GDL_selectCurrentDC(nullptr);

@@ -383,11 +383,14 @@ TEST_F(BlitSprite16Test, AKeptPlanDrawsWhatTheBlitterDraws) {
     const Step steps[] = {{0, 0, false}, {1, 0, false}, {0, 1, false},
                           {0, 0, true},  {0, 0, false}, {0, 0, false}};
     uint64_t names = 0;
-    for (bool wide : kBuilds)
+    // The wide build twice: its apply with AVX-512 where there is some, and
+    // with AVX2 alone.
+    for (int build3 = 0; build3 < 3; ++build3)
         for (const Pair& pair : kPairs)
             for (Path path : kPaths)
                 for (int n = 0; n < 6; ++n) {
-                    const TBuild build(wide);
+                    const bool wide = build3 < 2;
+                    const TBuild build(wide, build3 == 0);
                     const auto [sw, sh, w, h] = SizesOf(path);
                     Image src(sw, sh, pair.src), dst(Rand(1, 70), Rand(1, 60), pair.dst);
                     Fill(src, Rand(20, 70));
@@ -419,11 +422,11 @@ TEST_F(BlitSprite16Test, AKeptPlanDrawsWhatTheBlitterDraws) {
                                          sh, pair.src, got.pitch, got.w, got.h, w, h, pair.dst, x,
                                          y, dstX, dstY);
                         ASSERT_EQ(got.px, expect.px)
-                            << (wide ? "wide" : "baseline") << " build, " << pair.src << " to "
-                            << pair.dst << " path " << int(path) << " frame " << sw << "x" << sh
-                            << " drawn " << w << "x" << h << " at " << x << "," << y << " canvas "
-                            << dstX << "," << dstY << " room " << room.image.w << "x"
-                            << room.image.h;
+                            << (wide ? (build3 == 0 ? "wide" : "AVX2") : "baseline") << " build, "
+                            << pair.src << " to " << pair.dst << " path " << int(path) << " frame "
+                            << sw << "x" << sh << " drawn " << w << "x" << h << " at " << x << ","
+                            << y << " canvas " << dstX << "," << dstY << " room " << room.image.w
+                            << "x" << room.image.h;
                     }
                 }
 }

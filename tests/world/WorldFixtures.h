@@ -18,9 +18,16 @@ namespace worldtest {
 
 // Runs the drawing code's wide (AVX2) build or its baseline build while it
 // lives.
+// `wide512` off keeps the loops also built for AVX-512 on their AVX2 build.
 struct TBuild {
-    explicit TBuild(bool wide) { keyed::SetWideCode(wide); }
-    ~TBuild() { keyed::SetWideCode(true); }
+    explicit TBuild(bool wide, bool wide512 = true) {
+        keyed::SetWideCode(wide);
+        keyed::SetWide512Code(wide512);
+    }
+    ~TBuild() {
+        keyed::SetWideCode(true);
+        keyed::SetWide512Code(true);
+    }
     TBuild(const TBuild&) = delete;
     TBuild& operator=(const TBuild&) = delete;
 };
