@@ -67,6 +67,8 @@ bool Has512() {
 #endif
 }
 
+// Process-wide: the AVX-512 loops only where the processor has them, probed
+// once; tests switch it to check the AVX2 build on such a processor too.
 std::atomic<bool>& Wide512() {
     static std::atomic<bool> wide{Has512()};
     return wide;
