@@ -192,10 +192,50 @@ void TRoom::SortElements(uint8_t) {
         OrderDirty() = 0;
         elements_.Reorder(sorted_);
         if (sky_.IsVisible()) sky_.ToBack();
-        for (int32_t i = 0; i < n; ++i)
+        for (int32_t i = FirstElementOutOfPlace(); i < n; ++i)
             elements_[i]->ToFront();
     }
     if (debugLabel_.IsVisible()) debugLabel_.ToFront();
+}
+
+// Bringing every element to the front in turn, far to near, leaves the other
+// children in their order behind the elements in the vector's order. The
+// elements already standing so need not move: the result is the same, and
+// each move costs a search of the child list and a redraw of the element's
+// rectangle. They are the longest run from the farthest element on that
+// lies in order in front of every other child (the visible debug label is
+// brought to the front afterwards anyway); all the elements after that run
+// move. Children of mixed depths move as they always did, every one.
+int32_t TRoom::FirstElementOutOfPlace() {
+    const int32_t n = elements_.Count();
+    shownScratch_.Clear();
+    childScratch_.Clear();
+    if (!shownScratch_.Reserve(n) || !childScratch_.Reserve(n)) return 0; // moved as before
+    for (int32_t i = 0; i < n; ++i)
+        if (elements_[i]->GetParent() == this) {
+            shownScratch_.Push(i);
+            childScratch_.Push(elements_[i]);
+        }
+    const TComp** children = childScratch_.Data();
+    const int32_t shown = shownScratch_.Count();
+    std::sort(children, children + shown);
+    const auto isElement = [&](const TComp* child) {
+        return std::binary_search(children, children + shown, child);
+    };
+    const TComp* skipped = debugLabel_.IsVisible() ? &debugLabel_ : nullptr;
+    bool first = true, mixedDepths = false, otherInFront = false;
+    int32_t depth = 0, inPlace = 0;
+    WalkChildren(false, [&](TComp* child) {
+        if (first) depth = child->GetDepth(), first = false;
+        mixedDepths = mixedDepths || child->GetDepth() != depth;
+        if (!isElement(child))
+            otherInFront = otherInFront || (inPlace > 0 && child != skipped);
+        else if (inPlace < shown && elements_[shownScratch_[inPlace]] == child)
+            ++inPlace;
+        return false;
+    });
+    if (mixedDepths || otherInFront) return 0;
+    return inPlace < shown ? shownScratch_[inPlace] : n;
 }
 
 TActor* TRoom::FindActor(int32_t number) {

@@ -134,6 +134,9 @@ private:
     void RetireSound(int32_t index);
     void DeleteStoppedSounds();
     static void CleanUp(TRoomElement* element);
+    // The first element, in the vector's order, that must come to the front
+    // for the children to stand as the vector orders them.
+    int32_t FirstElementOutOfPlace();
 
     TTimer tickTimer_;
     TTimer secondTimer_;
@@ -154,6 +157,8 @@ private:
     GrowArray<TRoomElement*> sorted_; // scratch of SortElements, kept between calls
     GrowArray<float> depths_;         // likewise
     GrowArray<Point3D> actorPositions_;
+    GrowArray<int32_t> shownScratch_;      // FirstElementOutOfPlace's, kept between calls
+    GrowArray<const TComp*> childScratch_; // likewise
     int32_t backgroundFrame_ = 0;
     int32_t playerActor_ = -1;
     uint32_t ticks_ = 0;

@@ -177,4 +177,30 @@ TEST_F(RoomIdleTest, AnActorWhosePicturesDifferRepaintsEachStep) {
     ExpectSameAsWholeRepaint();
 }
 
+// An actor walking in depth through two lamps that overlap it changes the
+// room's order each step: the frames painted so stay the ones a whole
+// repaint gives, though only the elements out of place come forward.
+TEST_F(RoomIdleTest, AnActorPassingThroughObjectsPaintsAsAWholeRepaint) {
+    Rest(0);
+    for (float z : {4.0f, 6.0f}) {
+        auto* object =
+            static_cast<TAnimObject*>(room->CreateElement(TRoomElement::tyObject, "lamp", 0));
+        object->SetSource(&room->Objects());
+        AnimEntry* e = object->MakeEntry();
+        e->group = 0;
+        e->x = z < 5.0f ? 385 : 395;
+        e->y = 250;
+        object->SetImage(0, z < 5.0f ? 0 : 1);
+        object->SetPosition({5.0f, 0.0f, z});
+    }
+    Marked();
+    ExpectSameAsWholeRepaint();
+    for (float z : {3.5f, 5.0f, 7.0f, 12.0f, 5.5f, 3.0f}) {
+        SCOPED_TRACE(z);
+        actor->SetPosition({5.0f, 1.7f, z});
+        Marked();
+        ExpectSameAsWholeRepaint();
+    }
+}
+
 } // namespace

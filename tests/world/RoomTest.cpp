@@ -156,6 +156,73 @@ TEST_F(RoomTest, ElementsOrderFarToNearAndTiesByCreation) {
     EXPECT_EQ(front, (std::vector<TComp*>{e[1], e[2], e[3], e[0]}));
 }
 
+// The room's children stand back to front as the vector orders its elements,
+// behind the children that are no elements, after every change of depth; an
+// element brought forward is the only one that moves (each move queues a
+// redraw of its rectangle), and a room built near to far queues none at all.
+TEST_F(RoomTest, ChildrenFollowTheElementsMovingOnlyThoseOutOfPlace) {
+    MakeRoom();
+    room->GetWayGraphView().SetVisible(true); // a child that is no element
+    const auto requests = [&] {
+        int32_t count = 0;
+        for (int32_t i = 0; i < room->ElementCount(); ++i)
+            count += room->ElementAt(i)->RequestCount();
+        return count;
+    };
+    // Back to front: every child that is no element, then the vector's order.
+    const auto expectChildrenInOrder = [&](const char* step) {
+        std::vector<TComp*> others, elements, expected;
+        room->WalkChildren(false, [&](TComp* c) {
+            auto* e = dynamic_cast<TRoomElement*>(c);
+            (e && e != &room->GetSky() ? elements : others).push_back(c);
+            return false;
+        });
+        expected = others;
+        for (int32_t i = 0; i < room->ElementCount(); ++i)
+            expected.push_back(room->ElementAt(i));
+        std::vector<TComp*> children;
+        room->WalkChildren(false, [&](TComp* c) {
+            children.push_back(c);
+            return false;
+        });
+        EXPECT_EQ(children, expected) << step;
+        EXPECT_EQ(children.front(), &room->GetSky()) << step;
+    };
+    constexpr int kCount = 40;
+    std::vector<TRoomElement*> e;
+    for (int i = 0; i < kCount; ++i) {
+        e.push_back(room->CreateElement(TRoomElement::tyZone, "z", 0));
+        e.back()->SetPosition({5.0f, 0.0f, 50.0f - float(i)}); // each nearer than the last
+    }
+    expectChildrenInOrder("built");
+    EXPECT_EQ(requests(), 0); // each came in front of the others
+    struct Move {
+        const char* name;
+        int index;
+        float z;
+        int moved; // elements brought to the front
+    };
+    const Move moves[] = {
+        {"the farthest nearest", 0, 1.0f, 1},
+        {"the nearest farthest", 0, 90.0f, kCount - 1}, // all the others come forward
+        {"a middle one a step nearer", 20, 28.5f, 19},
+        {"one to where it was", 7, 43.0f, 0},
+        {"a near one a step farther", 30, 21.5f, 10},
+    };
+    for (const Move& m : moves) {
+        const int32_t before = requests();
+        e[size_t(m.index)]->SetPosition({5.0f, 0.0f, m.z});
+        expectChildrenInOrder(m.name);
+        EXPECT_EQ(requests() - before, m.moved) << m.name;
+    }
+    // Children that are no element standing in front of the elements: all
+    // elements come to the front, as before.
+    room->GetWayGraphView().ToFront();
+    OrderDirty() = 1;
+    room->SortElements(1);
+    expectChildrenInOrder("no element in front");
+}
+
 TEST_F(RoomTest, RemovedElementsWaitForTheDeletionQueue) {
     MakeRoom();
     TRoomElement* zone = room->CreateElement(TRoomElement::tyZone, "z", 0);
