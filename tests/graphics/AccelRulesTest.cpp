@@ -42,10 +42,6 @@ uint32_t get32(const uint8_t* image, uint32_t at) {
 
 class AccelRules : public testsupport::DriverFolderTest {
 protected:
-    void TearDown() override {
-        GDL_resetLibrary();
-        testsupport::DriverFolderTest::TearDown();
-    }
     // The library on the accelerated card with a driver of `options`, in
     // the mode of `bits` at 640 x 480, and its display context.
     GdlDeviceContext* Start(int32_t bits, const tools::VbeafOptions& options = {},
