@@ -265,7 +265,6 @@ TEST_F(AccelRules, ModeWordAndPagesOfTheModeSet) {
 // larger than the mode fails. The mode set ends on page 0 for drawing and
 // display.
 TEST_F(AccelRules, RefreshVirtualScreenAndFirstPage) {
-    GDL_resetLibrary();
     ASSERT_TRUE(platform::UseAdapter("accel"));
     dir_.Write("VBEAF.DRV", tools::WriteVbeaf(oneMode(2, 0x59)));
     testsupport::RegisterLinkedDrivers({"ACCEL"});
