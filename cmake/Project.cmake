@@ -4,14 +4,20 @@
 # One GoogleTest executable; its tests are listed to CTest one by one, or as
 # one CTest test per executable without ADV_TESTS_PER_CASE. Its main
 # builds a fresh engine around each test when it links the engine (or the
-# world), a fresh platform session when it links only the layers below.
+# world), a fresh graphics library (on a fresh platform session) when it links
+# the library but no engine, a fresh platform session when it links only the
+# platform, and a fresh interpreter when it links only the interpreter.
 function(adv_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   if("engine" IN_LIST T_LIBS OR "world" IN_LIST T_LIBS)
     set(test_main test_main_engine)
-  elseif("platform" IN_LIST T_LIBS OR "graphics" IN_LIST T_LIBS OR "tools" IN_LIST T_LIBS)
+  elseif("graphics" IN_LIST T_LIBS OR "tools" IN_LIST T_LIBS)
+    set(test_main test_main_graphics)
+  elseif("platform" IN_LIST T_LIBS)
     set(test_main test_main_platform)
+  elseif("lua" IN_LIST T_LIBS)
+    set(test_main test_main_lua)
   else()
     set(test_main GTest::gtest_main)
   endif()

@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include "FreshLibrary.h"
 #include "VbeafWriter.h"
 #include "gdl/driver.h"
 #include "gdl/vbeaf.h"
@@ -86,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::filesystem::current_path(p);
         return p.string();
     }();
-    GDL_resetLibrary();
+    const fuzzsupport::FreshLibrary library;
     if (!platform::UseAdapter("accel")) return 0;
     GDL_initWindows();
     const std::vector<uint8_t> image = imageOf(data, size);
@@ -95,6 +96,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::fclose(f);
     }
     if (GdlVbeafDriver* d = AF_loadDriver(".")) exercise(d);
-    GDL_resetLibrary();
     return 0;
 }

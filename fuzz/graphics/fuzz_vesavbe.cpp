@@ -3,6 +3,7 @@
 // the protected-mode table with its length. Detection, every listed mode,
 // page sizes, the table's entries, memory list and the bank routine built
 // from it must stay inside what the BIOS handed over.
+#include "FreshLibrary.h"
 #include "FuzzInput.h"
 #include <cstdint>
 #include <cstring>
@@ -53,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // library has shut down on that BIOS.
     const platform::Session session({.host = platform::HostKind::Memory, .virtualClockFrom = 0});
     platform::SetDebugOutputHook([](const char*) { ++g_refusals; });
-    GDL_resetLibrary();
+    const fuzzsupport::FreshLibrary library;
     if (!platform::UseAdapter("vbe20")) return 0;
     GDL_initWindows();
     fuzzsupport::Input in{data, size};
@@ -79,6 +80,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (VBE_getBankFunc32(&routineSize, &code, 2))
             (void)platform::VbeIsBankRoutine(code, size_t(routineSize));
     }
-    GDL_resetLibrary();
     return 0;
 }

@@ -136,8 +136,6 @@ TEST_F(GameTest, TheStartRunsMainAtOnceOrAfterTheMenusNew) {
 TEST_F(GameTest, TheEntryPlaysTheDemoAndQuitsCleanly) {
     // Every copy of the demo has the same caption: its window lock lives in a
     // folder of this test's own, so a demo running elsewhere is no second start.
-    const char* const runtime = std::getenv("XDG_RUNTIME_DIR");
-    const std::string previousRuntime = runtime ? runtime : "";
     setenv("XDG_RUNTIME_DIR", dir.File("run").c_str(), 1);
     std::filesystem::create_directories(dir.File("run"));
     platform::SetProgramPathForTests(DEMO_TREE "/adventure");
@@ -163,10 +161,6 @@ TEST_F(GameTest, TheEntryPlaysTheDemoAndQuitsCleanly) {
     EXPECT_EQ(GameEntry(20), 0);
     const uint32_t elapsed = platform::ClockNow() - start;
     App().Remove(evTick, &probe);
-    if (runtime)
-        setenv("XDG_RUNTIME_DIR", previousRuntime.c_str(), 1);
-    else
-        unsetenv("XDG_RUNTIME_DIR");
 
     EXPECT_TRUE(probe.worldSeen);
     EXPECT_TRUE(probe.storyDefined);

@@ -374,7 +374,6 @@ TEST_F(AccelRules2, ScreenComesBackWholeAfterASuspension) {
 // A suspension sets the same mode word again (pages, refresh) and keeps
 // the text mode saved by the first mode set, the refresh and the rendering.
 TEST_F(AccelRules2, SuspensionKeepsTheModeWordAndTheTextMode) {
-    GDL_resetLibrary();
     ASSERT_TRUE(testsupport::StartAccelLibrary(dir_, 16, {}));
     platform::VbeafClearCallLog();
     GdlDeviceContext* dc = GDL_createDisplayDC(-1, -1, 2, 0, 75);

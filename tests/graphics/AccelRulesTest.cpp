@@ -42,10 +42,6 @@ uint32_t get32(const uint8_t* image, uint32_t at) {
 
 class AccelRules : public testsupport::DriverFolderTest {
 protected:
-    void TearDown() override {
-        GDL_resetLibrary();
-        testsupport::DriverFolderTest::TearDown();
-    }
     // The library on the accelerated card with a driver of `options`, in
     // the mode of `bits` at 640 x 480, and its display context.
     GdlDeviceContext* Start(int32_t bits, const tools::VbeafOptions& options = {},
@@ -269,7 +265,6 @@ TEST_F(AccelRules, ModeWordAndPagesOfTheModeSet) {
 // larger than the mode fails. The mode set ends on page 0 for drawing and
 // display.
 TEST_F(AccelRules, RefreshVirtualScreenAndFirstPage) {
-    GDL_resetLibrary();
     ASSERT_TRUE(platform::UseAdapter("accel"));
     dir_.Write("VBEAF.DRV", tools::WriteVbeaf(oneMode(2, 0x59)));
     testsupport::RegisterLinkedDrivers({"ACCEL"});

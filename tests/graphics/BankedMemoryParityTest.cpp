@@ -44,11 +44,7 @@ struct Rng {
 class BankedMemoryParity : public ::testing::Test {
 protected:
     void SetUp() override { testsupport::UseMemoryDesktopWithRegistryIn(folder_.Path(), 32); }
-    void TearDown() override {
-        GDL_setPaletteCheck(1);
-        GDL_exit();
-        unsetenv("XDG_CONFIG_HOME");
-    }
+    void TearDown() override { GDL_exit(); }
     // The SVGA drivers alone on `card` (with every mode VGA-incompatible, so
     // that palettes go through the BIOS, when `incompatible`), a display
     // context of two pages in the mode of that size and depth.

@@ -99,14 +99,12 @@ protected:
             case 3: SVGA24_setupVectors(s); break;
             default: SVGA32_setupVectors(s); break;
         }
-        saved_ = Vbe_state();
         Vbe_state().bankRoutine = testBank;
         Vbe_state().currentBank = 255;
         s->v.setWriteMode(0);
         s->v.setFillStyle(0);
     }
     void TearDown() override {
-        Vbe_state() = saved_;
         GDL_selectCurrentDC(nullptr);
         if (dc_) GDL_destroyDC(dc_);
         g_video = nullptr;
@@ -184,7 +182,6 @@ protected:
     std::vector<uint8_t> model_;
     GdlDeviceContext* dc_ = nullptr;
     GdlDeviceContext* s = nullptr;
-    VbeState saved_{};
 };
 
 TEST_P(BankedRender, SpansRectanglesSpanListsAndPixelsMatchTheLinearModel) {

@@ -34,10 +34,7 @@ namespace {
 class BankedScene : public ::testing::Test {
 protected:
     void SetUp() override { testsupport::UseMemoryDesktopWithRegistryIn(folder_.Path(), 32); }
-    void TearDown() override {
-        GDL_exit();
-        unsetenv("XDG_CONFIG_HOME");
-    }
+    void TearDown() override { GDL_exit(); }
     // The library on `card` with the SVGA drivers alone, a display context
     // of `pages` in the mode of that size and depth.
     GdlDeviceContext* Open(const char* card, int32_t width, int32_t height, int32_t bits,

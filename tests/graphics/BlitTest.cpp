@@ -30,7 +30,6 @@ class BlitTest : public ::testing::Test {
 protected:
     void SetUp() override { PACK_registerDrivers(); }
     void TearDown() override {
-        GDL_setPaletteCheck(1);
         GDL_selectCurrentDC(nullptr);
         GDL_destroyAllMemoryDCs();
     }

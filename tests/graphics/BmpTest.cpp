@@ -257,7 +257,7 @@ TEST_F(BmpReader, FindsFilesUnderTheRootFolderAndItsBitmapsSubfolder) {
     // Without a match the buffer is left holding the bare name.
     EXPECT_EQ(GDL_findFile(found, GDL_BITMAPS_FOLDER, "nothere.bmp", "rb"), 0);
     EXPECT_STREQ(found, "nothere.bmp");
-    unsetenv("GDL_ROOT");
+    unsetenv("GDL_ROOT"); // and without the root, no match at all
     EXPECT_FALSE(GDL_loadBitmap("found.bmp", 1));
     EXPECT_EQ(GDL_lastResult(), GDL_BITMAP_NOT_FOUND);
     (void)path;

@@ -13,8 +13,6 @@ namespace {
 class ContextTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        GDL_exit();
-        GDL_unregisterAllDrivers();
         testdrv::registerMemoryDrivers();
         GDL_lastResult();
     }

@@ -27,11 +27,7 @@ namespace {
 class DirectDrawAccess : public ::testing::Test {
 protected:
     void SetUp() override { testsupport::UseMemoryDesktopWithRegistryIn(folder_.Path(), 32); }
-    void TearDown() override {
-        GDL_setSuspendAppCallback(nullptr);
-        GDL_exit();
-        unsetenv("XDG_CONFIG_HOME");
-    }
+    void TearDown() override { GDL_exit(); }
     int32_t Start(const char* card, int32_t width, int32_t height, int32_t bits) {
         GDL_exit();
         if (!platform::UseAdapter(card)) return -1;

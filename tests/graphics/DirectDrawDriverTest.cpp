@@ -30,11 +30,7 @@ namespace {
 class DirectDrawDriver : public ::testing::Test {
 protected:
     void SetUp() override { testsupport::UseMemoryDesktopWithRegistryIn(folder_.Path(), 32); }
-    void TearDown() override {
-        GDL_setSuspendAppCallback(nullptr);
-        GDL_exit();
-        unsetenv("XDG_CONFIG_HOME");
-    }
+    void TearDown() override { GDL_exit(); }
 
     // The library started on an adapter with the DirectDraw drivers (and
     // `extra`, registered first) and `mode` chosen.

@@ -29,10 +29,7 @@ struct Case {
 class DirectDrawScene : public ::testing::TestWithParam<Case> {
 protected:
     void SetUp() override { testsupport::UseMemoryDesktopWithRegistryIn(folder_.Path(), 32); }
-    void TearDown() override {
-        GDL_exit();
-        unsetenv("XDG_CONFIG_HOME");
-    }
+    void TearDown() override { GDL_exit(); }
     testsupport::TempDir folder_;
 };
 

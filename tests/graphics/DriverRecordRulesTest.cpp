@@ -74,10 +74,7 @@ TEST(DriverRecords, EveryDriverIsNamedAfterItsFile) {
 class ModeXContexts : public ::testing::Test {
 protected:
     void SetUp() override { testsupport::UseMemoryDesktopWithRegistryIn(folder_.Path(), 32); }
-    void TearDown() override {
-        GDL_exit();
-        unsetenv("XDG_CONFIG_HOME");
-    }
+    void TearDown() override { GDL_exit(); }
     testsupport::TempDir folder_;
 };
 

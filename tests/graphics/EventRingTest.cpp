@@ -26,11 +26,6 @@ protected:
         GDL_setEventScale(0, 0, 0, 0);
         GDL_flushEvents(0xFFFF); // the window's own start-up messages
     }
-    void TearDown() override {
-        GDL_setTimerTick(0);
-        GDL_setEventScale(0, 0, 0, 0);
-        GDL_initEvents(nullptr);
-    }
     std::vector<GDLEvent> Drain(uint32_t mask = 0xFFFF) {
         std::vector<GDLEvent> out;
         GDLEvent e;

@@ -21,12 +21,11 @@ namespace {
 
 class FsDirectBinding : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(platform::UseAdapter("vga"));
-        GDL_resetLibrary();
-    }
+    void SetUp() override { ASSERT_TRUE(platform::UseAdapter("vga")); }
+    // The library runs on the session of this fixture, which goes before
+    // the test program resets the library: it is reset here, while its
+    // windows and adapter are still there.
     void TearDown() override {
-        unsetenv("GDL_NO_FSDIRECT");
         GDL_restoreDesktopMode();
         GDL_resetLibrary();
     }
@@ -70,7 +69,6 @@ TEST_F(FsDirectBinding, AMissingNameIsFatalAndNamed) {
     GDL_setFatalBoxHook(recordBox);
     EXPECT_EXIT(GDL_initWindows(), ::testing::ExitedWithCode(1),
                 "\\[GDL Fatal Error!\\|GetProcAddress\\(\"_PMI_setCRTStart\"\\) failed!\\|48\\]");
-    GDL_setFatalBoxHook(nullptr);
 }
 
 TEST_F(FsDirectBinding, FullScreenAtTheModeSizeWithTheMouseInModePixels) {

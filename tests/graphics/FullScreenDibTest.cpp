@@ -65,15 +65,8 @@ void pump() {
 
 class FullScreenDib : public ::testing::Test {
 protected:
-    void SetUp() override {
-        testsupport::UseMemoryDesktopWithRegistryIn(folder_.Path(), 32);
-        GDL_resetLibrary(); // a run of its own: the settings are tested again
-    }
-    void TearDown() override {
-        GDL_setSuspendAppCallback(nullptr);
-        GDL_exit();
-        unsetenv("XDG_CONFIG_HOME");
-    }
+    void SetUp() override { testsupport::UseMemoryDesktopWithRegistryIn(folder_.Path(), 32); }
+    void TearDown() override { GDL_exit(); }
 
     // The library started with the DIB drivers (and DirectDraw's when asked).
     static bool Start(int32_t mode, bool directDraw = false) {

@@ -37,12 +37,8 @@ protected:
         testsupport::UseMemoryDesktopWithRegistryIn(folder_.Path());
     }
     void TearDown() override {
-        struct Restore {
-            ~Restore() { unsetenv("XDG_CONFIG_HOME"); }
-        } restore;
         GDL_setMouseDC(nullptr);
         GDL_exit();
-        GDL_resetMemoryFuncs();
     }
 
     // A 640 x 480 x 16 screen of `pages` pages, every pixel of each page

@@ -80,7 +80,6 @@ TEST(LibraryState, ResetReturnsEveryTopicToItsStartValue) {
     GDL_selectCurrentDC(dc);
     GDL_fillRect(0, 0, 4, 4);
     EXPECT_EQ(GDL_peekResult(), GDL_OK);
-    GDL_resetLibrary();
 }
 
 } // namespace
@@ -195,7 +194,6 @@ TEST(ThreadCheck, EveryKindOfEntryIsCaughtFromAnotherThread) {
         e.call();
         EXPECT_TRUE(g_caught.empty()) << e.kind << ": " << (g_caught.empty() ? "" : g_caught[0]);
     }
-    GDL_resetLibrary();
 }
 
 // Entries that take a context other than the current one also share the

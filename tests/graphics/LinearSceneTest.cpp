@@ -33,10 +33,7 @@ struct Case {
 class LinearScene : public ::testing::TestWithParam<Case> {
 protected:
     void SetUp() override { testsupport::UseMemoryDesktopWithRegistryIn(folder_.Path(), 32); }
-    void TearDown() override {
-        GDL_exit();
-        unsetenv("XDG_CONFIG_HOME");
-    }
+    void TearDown() override { GDL_exit(); }
     testsupport::TempDir folder_;
 };
 

@@ -135,7 +135,6 @@ protected:
         s.currentBank = 255;
         s.services = {recInt10, nullptr, nullptr, nullptr, recInPort};
     }
-    void TearDown() override { Vbe_state() = VbeState{}; }
 };
 
 TEST_F(Vbe, BankRoutinesShiftTheBankIntoDX) {

@@ -34,21 +34,9 @@ class OpenGlDriver : public ::testing::Test {
 protected:
     void SetUp() override {
         testsupport::UseMemoryDesktopWithRegistryIn(folder_.Path(), 32);
-        GDL_resetLibrary(); // the hardware answer is kept for a run
         platform::UseAdapter("ddraw-4mb");
-        const char* gl = std::getenv("ADV_GL");
-        saved_ = gl ? gl : "";
-        hadGl_ = gl != nullptr;
     }
-    void TearDown() override {
-        GDL_exit();
-        GDL_glUseLibrary(nullptr, nullptr, nullptr);
-        if (hadGl_)
-            setenv("ADV_GL", saved_.c_str(), 1);
-        else
-            unsetenv("ADV_GL");
-        unsetenv("XDG_CONFIG_HOME");
-    }
+    void TearDown() override { GDL_exit(); }
 
     static bool MesaPresent() {
         unsetenv("ADV_GL");
@@ -66,8 +54,6 @@ protected:
     }
 
     testsupport::TempDir folder_;
-    std::string saved_;
-    bool hadGl_ = false;
 };
 
 TEST_F(OpenGlDriver, HardwareTestForEachBranchAndSetting) {
@@ -151,7 +137,6 @@ TEST_F(OpenGlDriver, UnloadEmptiesTheHandlesAndSetsTheVariable) {
     EXPECT_EQ(GDL_glEntries(), nullptr);
     ASSERT_NE(std::getenv("__GL_OVERRIDE_DISPATCH"), nullptr);
     EXPECT_STREQ(std::getenv("__GL_OVERRIDE_DISPATCH"), "0");
-    unsetenv("__GL_OVERRIDE_DISPATCH");
 }
 
 // --- A recording driver library ------------------------------------------------------

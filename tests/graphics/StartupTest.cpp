@@ -15,18 +15,7 @@
 
 namespace {
 
-class StartupTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        GDL_exit();
-        GDL_unregisterAllDrivers();
-        GDL_lastResult();
-    }
-    void TearDown() override {
-        GDL_exit();
-        GDL_unregisterAllDrivers();
-    }
-};
+class StartupTest : public ::testing::Test {};
 
 TEST_F(StartupTest, ResultTextsCoverEveryCodeAndNothingElse) {
     struct Case {
@@ -278,7 +267,6 @@ TEST_F(StartupTest, NestedInitIsFatal) {
     GDL_setFatalBoxHook(recordBox);
     EXPECT_EXIT(GDL_init(&driver, &mode, nullptr), ::testing::ExitedWithCode(1),
                 "\\[GDL Fatal Error!\\|Nested call to GDL_init!\\|48\\]");
-    GDL_setFatalBoxHook(nullptr);
 }
 
 TEST_F(StartupTest, SmallQueries) {

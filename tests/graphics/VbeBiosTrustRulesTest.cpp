@@ -51,10 +51,7 @@ size_t callsOf(uint16_t function) {
 class VbeBiosTrust : public ::testing::Test {
 protected:
     void SetUp() override { testsupport::UseMemoryDesktopWithRegistryIn(folder_.Path(), 32); }
-    void TearDown() override {
-        GDL_exit();
-        unsetenv("XDG_CONFIG_HOME");
-    }
+    void TearDown() override { GDL_exit(); }
     // The banked card with the support library's virtual framebuffer, its
     // OEM string and version replaced, from VBE 2.0 on every mode
     // VGA-incompatible (so the palette goes through the BIOS).

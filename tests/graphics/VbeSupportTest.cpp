@@ -36,7 +36,6 @@ protected:
     void SetUp() override { testsupport::UseMemoryDesktopWithRegistryIn(folder_.Path(), 32); }
     void TearDown() override {
         GDL_exit(); // on the test's BIOS: the hook goes with the session after it
-        unsetenv("XDG_CONFIG_HOME");
     }
     // The library started on `card` with every linked driver, in `mode`.
     // (null: the adapter chosen already).
@@ -354,7 +353,6 @@ TEST_F(VbeSupport, VideoMemoryKeptAcrossASafeModeSwitch) {
         for (size_t i = 0; i < back; ++i)
             wrong += video[i] != uint8_t(i * 7 + i / 65536);
         EXPECT_EQ(wrong, 0u);
-        unsetenv("TEMP");
     }
 }
 

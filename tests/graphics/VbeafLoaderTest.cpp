@@ -52,13 +52,7 @@ protected:
         unsetenv("VBEAF_PATH");
         Card("accel");
     }
-    void TearDown() override {
-        GDL_resetLibrary(); // the loader and the Windows layer with it
-        GDL_resetMemoryFuncs();
-        GDL_setFatalBoxHook(nullptr);
-        std::filesystem::current_path(was_);
-        unsetenv("VBEAF_PATH");
-    }
+    void TearDown() override { std::filesystem::current_path(was_); }
     // The adapter changes only while the library is down.
     void Card(const char* name) {
         GDL_resetLibrary();

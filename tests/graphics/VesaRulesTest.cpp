@@ -111,10 +111,7 @@ TEST_F(VesaRules, ModeSetLeavesTheDacAtSixBits) {
 class VesaRestore : public ::testing::Test {
 protected:
     void SetUp() override { testsupport::UseMemoryDesktopWithRegistryIn(folder_.Path(), 32); }
-    void TearDown() override {
-        GDL_exit();
-        unsetenv("XDG_CONFIG_HOME");
-    }
+    void TearDown() override { GDL_exit(); }
     bool Start(const char* card, int32_t width, int32_t height, int32_t bits) {
         GDL_exit();
         if (!platform::UseAdapter(card)) return false;

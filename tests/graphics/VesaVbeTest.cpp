@@ -31,9 +31,6 @@ protected:
         GDL_initWindows();
         ASSERT_TRUE(GDL_fsDirectAvailable());
     }
-    // The library shuts down on the test's BIOS; the hook goes with the
-    // session after it.
-    void TearDown() override { GDL_resetLibrary(); }
     static std::vector<uint16_t> Modes(const VbeControllerInfo& info) {
         std::vector<uint16_t> out;
         for (const uint16_t* m = info.modes; *m != 0xFFFF; ++m)

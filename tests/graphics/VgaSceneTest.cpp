@@ -32,10 +32,7 @@ namespace {
 class VgaScene : public ::testing::Test {
 protected:
     void SetUp() override { testsupport::UseMemoryDesktopWithRegistryIn(folder_.Path(), 32); }
-    void TearDown() override {
-        GDL_exit();
-        unsetenv("XDG_CONFIG_HOME");
-    }
+    void TearDown() override { GDL_exit(); }
     GdlDeviceContext* Open(int32_t mode, int32_t pages) {
         if (!platform::UseAdapter("vga")) return nullptr;
         testsupport::RegisterLinkedDrivers();

@@ -35,7 +35,6 @@ protected:
     void SetUp() override { testsupport::UseMemoryDesktopWithRegistryIn(folder_.Path()); }
     void TearDown() override {
         GDL_exit(); // the simulated version goes back to the default with the session
-        unsetenv("XDG_CONFIG_HOME");
     }
 
     // A visible popup whose client area is exactly width x height, made active.
@@ -341,7 +340,6 @@ TEST_F(Windowed, Win32sWithoutWinGIsFatal) {
     EXPECT_EXIT(GDL_initWindowed("."), ::testing::ExitedWithCode(1),
                 "\\[GDL Fatal Error!\\|Cannot load WinG. This application requires WinG to be "
                 "loaded!\\|48\\]");
-    GDL_setFatalBoxHook(nullptr);
 }
 
 } // namespace

@@ -31,16 +31,14 @@ class IolibHost : public ::testing::Test {
 protected:
     void SetUp() override {
         opened.clear();
-        previous = lua_setfileopenhook(mapNames);
+        lastError.clear();
+        lua_setfileopenhook(mapNames);
         lua_open();
         lua_iolibopen();
         lua_strlibopen();
         lua_register("_ERRORMESSAGE", recordError);
     }
-    void TearDown() override {
-        lua_close();
-        lua_setfileopenhook(previous);
-    }
+    void TearDown() override { lua_close(); }
     std::string global(const char* name) {
         lua_beginblock();
         const char* s = lua_getstring(lua_getglobal(name));
@@ -48,7 +46,6 @@ protected:
         lua_endblock();
         return out;
     }
-    lua_FileOpenHook previous = nullptr;
 };
 
 TEST_F(IolibHost, NamedFilesGoThroughTheHook) {

@@ -166,7 +166,6 @@ TEST(AviSave, FailuresLeaveTheOriginal) {
     // The environment variable is the default choice.
     setenv("ADV_AVI_COMPRESSOR", "CVID", 1);
     EXPECT_EQ(SaveOver(path, nullptr), AVIERR_OK);
-    unsetenv("ADV_AVI_COMPRESSOR");
     EXPECT_NE(testsupport::TempDir::Read(path), original);
 }
 

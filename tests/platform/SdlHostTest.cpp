@@ -9,8 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <map>
-#include <optional>
 #include <string>
 #include <thread>
 
@@ -168,44 +166,24 @@ TEST(SdlHost, MessageWaitWakesOnAnotherThreadsPost) {
     EXPECT_TRUE(platform::UseHost(platform::HostKind::Memory));
 }
 
-// Sets environment variables for one test and puts them back after it.
-class Environment {
-public:
-    ~Environment() {
-        for (const auto& [name, value] : saved_)
-            value ? setenv(name.c_str(), value->c_str(), 1) : unsetenv(name.c_str());
-    }
-    void Set(const char* name, const char* value) {
-        if (!saved_.count(name)) {
-            const char* old = std::getenv(name);
-            saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
-        }
-        value ? setenv(name, value, 1) : unsetenv(name);
-    }
-
-private:
-    std::map<std::string, std::optional<std::string>> saved_;
-};
-
 // Without a display SDL would settle on its invisible offscreen driver: the
 // SDL host refuses that and says why, unless SDL_VIDEODRIVER names a
 // screenless driver (as the tests do).
 TEST(SdlHost, NoDisplayIsNoDesktop) {
-    Environment env;
-    env.Set("SDL_VIDEODRIVER", nullptr);
-    env.Set("WAYLAND_DISPLAY", nullptr);
-    env.Set("DISPLAY", nullptr);
+    unsetenv("SDL_VIDEODRIVER");
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("DISPLAY");
     EXPECT_FALSE(platform::UseHost(platform::HostKind::Sdl));
     EXPECT_EQ(platform::NoDesktopReason(), "no display (DISPLAY and WAYLAND_DISPLAY are not set)");
     if (!std::filesystem::exists("/dev/dri")) {
         // A display that does not answer leaves SDL only the offscreen driver.
-        env.Set("DISPLAY", ":987");
-        env.Set("XDG_RUNTIME_DIR", nullptr);
+        setenv("DISPLAY", ":987", 1);
+        unsetenv("XDG_RUNTIME_DIR");
         EXPECT_FALSE(platform::UseHost(platform::HostKind::Sdl));
         EXPECT_EQ(platform::NoDesktopReason().rfind("no display (", 0), 0u)
             << platform::NoDesktopReason();
     }
-    env.Set("SDL_VIDEODRIVER", "dummy");
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
     EXPECT_TRUE(platform::UseHost(platform::HostKind::Sdl));
     EXPECT_EQ(platform::NoDesktopReason(), "");
     EXPECT_TRUE(platform::UseHost(platform::HostKind::Memory));

@@ -1,6 +1,7 @@
 // What every test starts from: the main of the test programs builds it around
 // each test (before the fixture, after it is gone), so no suite resets shared
-// state by hand. The registry keeps its file in a folder of the test's own.
+// state by hand. The registry keeps its file in a folder of the test's own,
+// and the environment goes back to what the test found.
 #pragma once
 
 #include "TempDir.h"

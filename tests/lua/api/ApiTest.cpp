@@ -365,7 +365,7 @@ FILE* hookedopen(const char* name, const char* mode) {
 } // namespace
 
 TEST_F(ApiTest, DofileGoesThroughTheFileOpenHook) {
-    lua_FileOpenHook old = lua_setfileopenhook(hookedopen);
+    lua_setfileopenhook(hookedopen);
     EXPECT_EQ(0, lua_dofile("virtual.lua"));
     EXPECT_EQ(1, num("fromhook"));
     EXPECT_EQ(2, lua_dofile("missing.lua"));
@@ -373,7 +373,6 @@ TEST_F(ApiTest, DofileGoesThroughTheFileOpenHook) {
     ASSERT_EQ(0, run("r = dofile('virtual.lua')  m = dofile('missing.lua')"));
     EXPECT_EQ(5, num("r"));
     EXPECT_TRUE(isnil("m"));
-    lua_setfileopenhook(old);
 }
 
 TEST_F(ApiTest, DobufferKeepsZerosAndNamesTheChunk) {

@@ -41,7 +41,6 @@ protected:
     void SetUp() override {
         errors.clear();
         output.clear();
-        lua_state = nullptr;
         lua_open();
         lua_register("_ERRORMESSAGE", onError);
         lua_register("print", onPrint);

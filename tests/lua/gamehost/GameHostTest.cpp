@@ -193,8 +193,10 @@ struct Pair {
 // One interpreter state; every operation makes it current first.
 class LuaScript {
 public:
+    // lua_open keeps a current state as it is: another script's is set aside
+    // (each script makes its own current before every use).
     LuaScript() {
-        lua_state = nullptr;
+        lua_setstate(nullptr);
         lua_open();
         lua_iolibopen();
         lua_strlibopen();
@@ -208,7 +210,6 @@ public:
         if (state_ == nullptr) return;
         use();
         lua_close();
-        lua_state = nullptr;
         state_ = nullptr;
     }
     void use() const { lua_state = state_; }
@@ -291,17 +292,14 @@ protected:
         sounds.clear();
         hero = Actor{};
         guard = Actor{};
-        previousHook = lua_setfileopenhook(openMapped);
+        lua_setfileopenhook(openMapped);
         // a folder of this run's own: the same test may run at the same
         // time from another build
         temp = std::make_unique<testsupport::TempDir>();
         baseDir = temp->Path();
         fs::create_directories(baseDir / "int" / "all" / "scripts" / "init");
     }
-    void TearDown() override {
-        lua_setfileopenhook(previousHook);
-        temp.reset();
-    }
+    void TearDown() override { temp.reset(); }
     static void writeScript(const std::string& rel, const std::string& text) {
         std::ofstream(baseDir / "int" / "all" / "scripts" / rel) << text;
     }
@@ -319,7 +317,6 @@ protected:
         s.registerTable("Cursor", cursorCommands);
         s.registerGlobal(include, "include");
     }
-    lua_FileOpenHook previousHook = nullptr;
     std::unique_ptr<testsupport::TempDir> temp;
 };
 

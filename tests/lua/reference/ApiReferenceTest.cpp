@@ -437,8 +437,6 @@ TEST_F(LuaApi, ErrorsFromC) {
 // The game never lets the interpreter end the process: an error outside any
 // protected call is reported once through the handler and the call returns.
 TEST(LuaApiExit, ErrorOutsideProtectedCallIsReportedAndReturns) {
-    lua_State* saved = lua_state;
-    lua_state = nullptr;
     lua_open();
     messages.clear();
     lua_register("_ERRORMESSAGE", recordMessage);
@@ -449,7 +447,6 @@ TEST(LuaApiExit, ErrorOutsideProtectedCallIsReportedAndReturns) {
     EXPECT_EQ(missing, LUA_NOOBJECT);
     EXPECT_EQ(messages.size(), 2u);
     lua_close();
-    lua_state = saved;
 }
 
 TEST_F(LuaApi, CloseRunsGcMethods) {

@@ -24,7 +24,6 @@ void recordMessage() {
 class RecordingState : public ::testing::Test {
 protected:
     void SetUp() override {
-        lua_state = nullptr;
         lua_open();
         messages.clear();
         lua_register("_ERRORMESSAGE", recordMessage);
