@@ -146,7 +146,9 @@ void TRegionIndex::Build(TComp& parent) {
     entries_.clear();
     others_.clear();
     nonLeaves_.clear();
+    unskippable_.clear();
     places_.clear();
+    lastPlace_ = -1;
     {
         TComp::ChildWalk walk(parent);
         for (TListNode* n = walk.Head(); n; n = n->next) {
@@ -157,9 +159,11 @@ void TRegionIndex::Build(TComp& parent) {
             if (!graphic) others_.push_back(place);
             Entry entry;
             entry.node = n;
+            entry.child = child;
             entry.graphic = graphic;
             entry.leaf = IsLeaf(graphic) ? graphic : nullptr;
             if (graphic && !entry.leaf) nonLeaves_.push_back(place);
+            if (!entry.leaf) unskippable_.push_back(place);
             entries_.push_back(entry);
             places_.emplace(child, place);
         }
@@ -239,18 +243,23 @@ void TRegionIndex::BuildGrid() {
 }
 
 int32_t TRegionIndex::PositionOf(const TComp* child) const {
+    // The children flush from the back (the end of the list) to the front.
+    for (const int32_t place : {lastPlace_, lastPlace_ - 1, lastPlace_ + 1})
+        if (place >= 0 && size_t(place) < entries_.size() && entries_[size_t(place)].child == child)
+            return lastPlace_ = place;
     const auto it = places_.find(child);
-    return it == places_.end() ? -1 : it->second;
+    if (it == places_.end()) return -1;
+    return lastPlace_ = it->second;
 }
 
 void TRegionIndex::Select(const TRectArea& rect, std::vector<int32_t>& out, const Ask* ask) {
     out.clear();
     if (ask && leaves_ > 0 && AllLeavesAsIs(*ask)) {
         // Only the children that are no graphics or no leaves, in list order.
-        out.insert(out.end(), others_.begin(), others_.end());
-        for (const int32_t place : nonLeaves_)
-            if (Meet(entries_[size_t(place)].visible, rect)) out.push_back(place);
-        if (!nonLeaves_.empty()) std::sort(out.begin(), out.end());
+        for (const int32_t place : unskippable_) {
+            const Entry& e = entries_[size_t(place)];
+            if (!e.graphic || Meet(e.visible, rect)) out.push_back(place);
+        }
         return;
     }
     TRectArea r = rect;

@@ -73,6 +73,7 @@ public:
 private:
     struct Entry {
         TListNode* node = nullptr;
+        const TComp* child = nullptr;
         TGraphic* graphic = nullptr;    // null for a child that is no graphic
         const TGraphic* leaf = nullptr; // the graphic when it is a leaf of the region walks
         TRectArea visible{0, 0, 0, 0};  // empty for a graphic that shows nothing
@@ -99,13 +100,19 @@ private:
     std::vector<Entry> entries_;
     std::vector<int32_t> others_;    // places of the children that are no graphics
     std::vector<int32_t> nonLeaves_; // places of the graphics that are no leaves
-    int32_t leaves_ = 0;             // leaves with something visible
+    // Both of the above in list order: what a walk that passes over every
+    // leaf still visits (the graphics among them where they meet it).
+    std::vector<int32_t> unskippable_;
+    int32_t leaves_ = 0; // leaves with something visible
     // Of those, read under the look stamp countedLook_: how many, how many
     // opaque, how many hollow or holding all of bounds_.
     uint64_t countedLook_ = 0;
     int32_t currentLeaves_ = 0, opaqueLeaves_ = 0, heldLeaves_ = 0;
     int32_t graphics_ = 0; // entries that are graphics with something visible
     std::unordered_map<const TComp*, int32_t> places_;
+    // The place PositionOf found last: a flush asks for the children one
+    // after the other, each for its three walks.
+    mutable int32_t lastPlace_ = -1;
     // The grid over the visible rectangles' bounds: cell c holds the places
     // in cells_[start_[c]] up to cells_[start_[c + 1]].
     TRectArea bounds_{0, 0, 0, 0};

@@ -1254,4 +1254,86 @@ TEST_F(RoomLikeFrame, BatchesOfRedrawsMarkAndDrawAsThePlainWalk) {
     }
 }
 
+// Every leaf of a full repaint holds the whole area once the room's own
+// redraw has passed: the index then passes over all of them at once. A leaf
+// made opaque, hollow or emptied in the middle of that flush must end it: a
+// later redraw behind an opaque one loses what it covers, and one in front of
+// an emptied one marks it again (a hollow one marks nothing either way). The
+// meddler lies behind every element, so its events after the room's two are
+// the elements' behind-walks, one each.
+class SkipAllFrame : public RoomLikeFrame {
+protected:
+    static constexpr int kElements = 40;
+    enum Change { kOpaque, kHollow, kCleared };
+    Trace RunChange(Change change, int32_t indexedFrom) {
+        TGraphic::SetIndexedChildren(indexedFrom);
+        Frame();
+        Box room{TColor(30, 60, 90)};
+        room.SetTransparent(1);
+        Put(room, root, {0, 0, kWidth, kHeight});
+        Meddler meddler;
+        Box meddlerChild{TColor(1, 1, 1)};
+        Put(meddler, room, {0, 0, kWidth, kHeight});
+        meddler.SetTransparent(1);
+        Put(meddlerChild, meddler, {4, 4, 20, 20});
+        meddlerChild.SetTransparent(1); // the room's redraw reaches every leaf whole
+        std::vector<std::unique_ptr<Box>> elements;
+        for (int i = 0; i < kElements; ++i) { // all over one middle square
+            elements.push_back(std::make_unique<Box>(TColor(uint8_t(i * 6), 40, 200)));
+            const int32_t x = 150 + (i * 37) % 120, y = 100 + (i * 23) % 90;
+            Put(*elements.back(), room, {x, y, x + 90, y + 70});
+            elements.back()->SetTransparent(1);
+        }
+        Box& victim = *elements.back(); // the frontmost: its own redraw comes last
+        // The meddler starts its own marks afresh: what the later redraws leave
+        // behind every element shows what an opaque one in front took away.
+        meddler.act = [&victim, &meddler, change] {
+            meddler.GetDirtyList().DeleteAll();
+            if (change == kOpaque) victim.SetTransparent(0);
+            if (change == kHollow) victim.SetHollow(1);
+            if (change == kCleared) victim.GetDirtyList().DeleteAll();
+        };
+        Trace t;
+        for (int frame = 0; frame < 3; ++frame) {
+            room.SetRedraw(true);
+            for (auto& e : elements)
+                e->SetRedraw(true);
+            meddler.events = 0;
+            meddler.when = frame == 1 ? 2 + kElements / 2 : 0;
+            Phase(TGraphic::phLayout);
+            Phase(TGraphic::phFlush);
+            std::vector<int64_t> out;
+            Record(out, room);
+            Record(out, meddler);
+            for (auto& e : elements)
+                Record(out, *e);
+            Phase(TGraphic::phPaint);
+            for (int32_t y = 0; y < kHeight; ++y)
+                for (int32_t x = 0; x < kWidth; ++x)
+                    out.push_back(At(x, y));
+            t.push_back(std::move(out));
+        }
+        elements.clear();
+        meddlerChild.Detach();
+        meddler.Detach();
+        room.Detach();
+        Frame();
+        TGraphic::SetIndexedChildren(TGraphic::kIndexedChildrenDefault);
+        return t;
+    }
+};
+
+TEST_F(SkipAllFrame, ALeafChangedMidFlushEndsThePassOverEveryLeaf) {
+    const std::pair<Change, const char*> changes[] = {
+        {kOpaque, "made opaque"}, {kHollow, "made hollow"}, {kCleared, "its marks dropped"}};
+    for (const auto& [change, name] : changes) {
+        SCOPED_TRACE(name);
+        const Trace plain = RunChange(change, 1 << 30);
+        const Trace indexed = RunChange(change, 1);
+        ASSERT_EQ(plain.size(), indexed.size());
+        for (size_t frame = 0; frame < plain.size(); ++frame)
+            EXPECT_TRUE(plain[frame] == indexed[frame]) << "frame " << frame;
+    }
+}
+
 } // namespace
