@@ -41,12 +41,12 @@ TCache::TCache() {
     // The entries are one plain array: 512 bufferless names, nothing that
     // allocates while the allocator may be asking for room.
     static_assert(sizeof(TCacheEntry) < 128);
-    entries_ = new (std::nothrow) TCacheEntry[kSlots];
+    entries_.reset(new (std::nothrow) TCacheEntry[kSlots]);
 }
 
 TCache::~TCache() {
     Stop();
-    delete[] entries_;
+    entries_.reset();
 }
 
 void TCache::Clear(TCacheEntry& e) {

@@ -10,6 +10,7 @@
 #include "foundation/TString.h"
 
 #include <cstdint>
+#include <memory>
 
 using TCacheLoader = void* (*)(const char* name);
 using TCacheUnloader = void (*)(void* data);
@@ -80,7 +81,7 @@ private:
 
     int32_t heapReserve_ = 0x100000;
     int32_t byteLimit_ = 0x4000000;
-    TCacheEntry* entries_;
+    std::unique_ptr<TCacheEntry[]> entries_;
     int64_t totalBytes_ = 0; // locked entries may together pass 2 GB
     int32_t inUse_ = 0;
     int32_t highWater_ = 0;

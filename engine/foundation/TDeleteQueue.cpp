@@ -81,7 +81,7 @@ void DeleteWhenSafe(TObject* object) {
     if (Holds() > 0 || IsQueuedForDeletion(object))
         DeleteLater(object);
     else
-        delete object;
+        delete object; // the deferred deletion itself: nothing holds the object now
 }
 
 void DrainDeleteLater() {
@@ -100,7 +100,7 @@ void DrainDeleteLater() {
             kept.push_back(q);
             continue;
         }
-        delete q.object;
+        delete q.object; // the queue's to free: its one owner until now
     }
     queue.items.swap(kept);
     queue.draining = false;

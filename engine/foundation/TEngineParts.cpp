@@ -20,7 +20,7 @@ bool TEngineParts::Add(const void* type, TPartEnd end, TEnginePart* part) {
         parts_.push_back({type, end, std::unique_ptr<TEnginePart>(part)});
         return true;
     } catch (const std::bad_alloc&) {
-        delete part;
+        delete part; // handed over but never taken: still the caller's raw part
         return false;
     }
 }

@@ -78,11 +78,8 @@ TError::TError() : table_(TErrorEnglishTable()) {
 }
 
 TError::~TError() {
-    for (TList* list : {&held_, &shown_}) {
-        for (TListNode* n = list->Head(); n; n = n->next)
-            delete static_cast<TErrorRec*>(n->item);
-        list->Clear();
-    }
+    held_.DeleteAll();
+    shown_.DeleteAll();
     DeleteCriticalSection(&lock_);
 }
 
@@ -116,10 +113,7 @@ void TError::RemoveDuplicate(const TErrorRec& record) {
     while (node) {
         TListNode* next = node->next;
         auto* old = static_cast<TErrorRec*>(node->item);
-        if (SameReport(*old, record)) {
-            shown_.Remove(old);
-            delete old;
-        }
+        if (SameReport(*old, record)) shown_.Delete(old);
         node = next;
     }
 }
@@ -374,11 +368,8 @@ void TError::WriteProtocol(const char* fileName) {
 void TError::ClearLists() {
     TError& h = Handler();
     Guard guard(h.lock_);
-    for (TList* list : {&h.held_, &h.shown_}) {
-        for (TListNode* n = list->Head(); n; n = n->next)
-            delete static_cast<TErrorRec*>(n->item);
-        list->Clear();
-    }
+    h.held_.DeleteAll();
+    h.shown_.DeleteAll();
     h.errorsPending_ = h.warningsPending_ = h.firstErrorHeld_ = 0;
 }
 

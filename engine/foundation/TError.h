@@ -92,8 +92,8 @@ private:
     const TErrorMsg* table_;
     void* callbackOwner_ = nullptr;
     TErrorCallback callback_ = nullptr;
-    TList held_;
-    TList shown_;
+    TObjList held_; // the records, owned by their list
+    TObjList shown_;
     uint32_t errorsPending_ = 0;
     uint32_t warningsPending_ = 0;
     uint32_t firstErrorHeld_ = 0;

@@ -54,11 +54,7 @@ TEventMgr::TEventMgr() {
 TEventMgr::~TEventMgr() {
     tickTimer_.Start(0, 0, 0, nullptr, nullptr);
     DeleteCriticalSection(&lock_);
-    while (TListNode* n = objectEvents_.Head()) {
-        TEvent* e = static_cast<TEvent*>(n->item);
-        objectEvents_.Remove(e);
-        delete e;
-    }
+    objectEvents_.DeleteAll();
 }
 
 void TEventMgr::InitQueue(HWND window) {
@@ -229,8 +225,7 @@ int TEventMgr::TakeObjectEvent(TEvent* event) {
     if (!first) return 0;
     TEvent* copy = static_cast<TEvent*>(first->item);
     *event = *copy;
-    objectEvents_.Remove(copy);
-    delete copy;
+    objectEvents_.Delete(copy);
     switch (event->type) {
         case evLeftDown:
         case evRightDown:
@@ -374,10 +369,7 @@ void TEventMgr::FlushType(int32_t type) {
     for (TListNode* n = objectEvents_.Head(); n;) {
         TListNode* next = n->next;
         TEvent* e = static_cast<TEvent*>(n->item);
-        if (e->type == type) {
-            objectEvents_.Remove(e);
-            delete e;
-        }
+        if (e->type == type) objectEvents_.Delete(e);
         n = next;
     }
     if (!ready_) return;

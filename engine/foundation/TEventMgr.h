@@ -90,7 +90,7 @@ private:
     uint32_t pressTime_ = 0;
     int32_t repeatCheck_ = 0;
     int32_t ready_ = 0;
-    TList objectEvents_;
+    TObjList objectEvents_; // queued copies, owned by their list
     TMMTimer tickTimer_;
     CRITICAL_SECTION lock_;
     int32_t enqueueBusy_ = 0;

@@ -20,8 +20,7 @@ int THandlerTable::Add(int32_t type, void* target, Handler handler, uintptr_t us
 int THandlerTable::AddEntry(int32_t type, void* target, TRef<TNamedObj> checked, Handler handler,
                             uintptr_t userWord) {
     if (!target) target = owner_;
-    std::unique_ptr<Entry> entry(new (std::nothrow)
-                                     Entry{type, handler, target, checked, userWord});
+    auto entry = std::make_unique<Entry>(type, handler, target, checked, userWord);
     // With no compare every entry counts as equal, so Insert puts it first.
     if (!entry || !entries_.Insert(entry.get())) {
         TError::Raise(9, nullptr, nullptr, "Source\\TEvent", 1759);
@@ -63,8 +62,7 @@ void THandlerTable::DropDeadEntries() {
         Entry* e = static_cast<Entry*>(n->item);
         n = n->next;
         if (!e->checked.IsSet() || e->checked.Get()) continue;
-        entries_.Remove(e);
-        delete e;
+        entries_.Delete(e);
     }
 }
 
@@ -96,8 +94,7 @@ int THandlerTable::Remove(int32_t type, void* target) {
         Entry* e = static_cast<Entry*>(n->item);
         n = n->next;
         if (e->type != type || e->target != target) continue;
-        entries_.Remove(e);
-        delete e;
+        entries_.Delete(e);
         ++removed;
     }
     return removed;
@@ -105,10 +102,6 @@ int THandlerTable::Remove(int32_t type, void* target) {
 
 int THandlerTable::Clear() {
     int any = entries_.Head() != nullptr;
-    while (TListNode* n = entries_.Head()) {
-        Entry* e = static_cast<Entry*>(n->item);
-        entries_.Remove(e);
-        delete e;
-    }
+    entries_.DeleteAll();
     return any;
 }

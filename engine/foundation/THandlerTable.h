@@ -14,7 +14,9 @@
 #include "foundation/TNamedObj.h"
 #include "foundation/TRef.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <type_traits>
 
 class THandlerTable : public TNamedObj {
@@ -53,7 +55,17 @@ public:
     TObject* Owner() const { return owner_; }
 
 private:
-    struct Entry {
+    struct Entry : TObject {
+        Entry(int32_t type, Handler handler, void* target, TRef<TNamedObj> checked,
+              uintptr_t userWord)
+            : type(type), handler(handler), target(target), checked(checked), userWord(userWord) {}
+        // On the runtime heap, as handler entries always were: the engine
+        // heap's room-making and its exhaustion hooks leave them alone.
+        static void* operator new(size_t size) noexcept {
+            return ::operator new(size, std::nothrow);
+        }
+        static void operator delete(void* block) noexcept { ::operator delete(block); }
+
         int32_t type;
         Handler handler;
         void* target;
@@ -71,5 +83,5 @@ private:
     }
 
     TObject* owner_;
-    TList entries_;
+    TObjList entries_; // the entries, owned by their list
 };

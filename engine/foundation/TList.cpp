@@ -210,6 +210,16 @@ TObjList::~TObjList() {
     DeleteAll();
 }
 
+int TObjList::Delete(TObject* item) {
+    // An item the list does not hold, or cannot give up while an iteration
+    // is protected, is not the list's to free.
+    const int32_t before = Count();
+    Remove(item);
+    if (Count() == before) return 0;
+    delete item;
+    return 1;
+}
+
 void TObjList::DeleteAll() {
     TList::Rewind(1);
     while (void* item = Next())

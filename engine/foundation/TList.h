@@ -101,6 +101,9 @@ public:
     int Insert(TObject* item) { return TList::Insert(item); }
     int InsertFromEnd(TObject* item) { return TList::InsertFromEnd(item); }
     void Remove(TObject* item) { TList::Remove(item); }
+    // Takes `item` out of the list and deletes it: 1, or 0 (and nothing
+    // deleted) when the list does not hold it or is locked.
+    int Delete(TObject* item);
     int Reposition(TObject* item, int from) { return TList::Reposition(item, from); }
     int Rewind() { return TList::Rewind(1); }
     using TList::Rewind;

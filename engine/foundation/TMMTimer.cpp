@@ -72,6 +72,7 @@ TMMTimer::~TMMTimer() {
         Sleep(0);
     }
     DeleteCriticalSection(&core->lock);
+    // Raw, not owned: the timer thread may hold the record past its timer.
     delete core;
 }
 
@@ -142,7 +143,7 @@ void CALLBACK TMMTimer::OnTimer(UINT id, UINT, DWORD_PTR user, DWORD_PTR, DWORD_
     }
     if (orphaned) {
         DeleteCriticalSection(&core->lock);
-        delete core;
+        delete core; // the last side to leave frees it (see the destructor)
     }
 }
 

@@ -4,9 +4,7 @@
 
 TSectTxt::TSectTxt() : section_("") {}
 TSectTxt::TSectTxt(const char* name) : TCustTxt(name), section_("") {}
-TSectTxt::~TSectTxt() {
-    delete result_;
-}
+TSectTxt::~TSectTxt() = default;
 
 const char* TSectTxt::GetSection() {
     if (section_ == "" || !section_.c_str() || !text_) return nullptr;
@@ -38,11 +36,10 @@ const char* TSectTxt::GetSection() {
         ++stop;
     while (stop > body && (stop[-1] == ' ' || stop[-1] == '\r' || stop[-1] == '\n'))
         --stop;
-    delete result_;
-    result_ = nullptr;
+    result_.reset();
     size_t length = static_cast<size_t>(stop - body);
     if (length == 0) return nullptr;
-    result_ = new TString(static_cast<int>(length + 1));
+    result_.reset(new TString(static_cast<int>(length + 1)));
     if (!result_ || !result_->CharAt(0) || result_->MaxLength() < static_cast<int32_t>(length))
         return nullptr;
     char* out = result_->CharAt(0);

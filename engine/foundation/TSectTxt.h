@@ -5,6 +5,8 @@
 #include "foundation/TCustTxt.h"
 #include "foundation/TString.h"
 
+#include <memory>
+
 class TSectTxt : public TCustTxt {
 public:
     TSectTxt();
@@ -18,5 +20,5 @@ public:
 
 private:
     TString section_;
-    TString* result_ = nullptr;
+    std::unique_ptr<TString> result_;
 };

@@ -6,7 +6,7 @@
 
 #include <cstring>
 #include <memory>
-#include <new>
+#include <utility>
 
 namespace {
 
@@ -51,7 +51,6 @@ TFileLst::TFileLst() : pattern_("*.*"), drive_("c:") {
 
 TFileLst::~TFileLst() {
     if (TControl* up = up_.Get()) up->Remove(evCommand, this);
-    FreeAll();
 }
 
 // --- Properties ------------------------------------------------------------------------
@@ -171,30 +170,26 @@ uint32_t TFileLst::Update() {
 
 // --- Items -----------------------------------------------------------------------------
 
-TListItem* TFileLst::NewItem(uintptr_t name, uintptr_t record) {
+// An item owns the copies of its name (the text) and of its record, which its
+// second value points to.
+struct TFileLst::TFileItem : TTextItem {
+    TFileRecord record;
+};
+
+std::unique_ptr<TListItem> TFileLst::NewItem(uintptr_t name, uintptr_t record) {
     const char* text = reinterpret_cast<const char*>(name);
     const TFileRecord* source = reinterpret_cast<const TFileRecord*>(record);
     if (!text || !source) return nullptr;
-    const size_t size = std::strlen(text) + 1;
-    std::unique_ptr<char[]> copy(new (std::nothrow) char[size]);
-    std::unique_ptr<TFileRecord> data(new (std::nothrow) TFileRecord(*source));
-    std::unique_ptr<TListItem> item(new (std::nothrow) TListItem);
-    if (!copy || !data || !item) {
+    std::unique_ptr<char[]> copy = CopyText(text);
+    auto item = std::make_unique<TFileItem>();
+    if (!copy || !item) {
         TError::Raise(9, nullptr, nullptr, "Source\\TFileLst", 883);
         return nullptr;
     }
-    std::memcpy(copy.get(), text, size);
-    // From here the list's: FreeItem lets the three go.
-    item->first = reinterpret_cast<uintptr_t>(copy.release());
-    item->second = reinterpret_cast<uintptr_t>(data.release());
-    return item.release();
-}
-
-void TFileLst::FreeItem(TListItem* item) {
-    if (!item) return;
-    delete reinterpret_cast<TFileRecord*>(item->second);
-    delete[] reinterpret_cast<char*>(item->first);
-    delete item;
+    item->SetText(std::move(copy));
+    item->record = *source;
+    item->second = reinterpret_cast<uintptr_t>(&item->record);
+    return item;
 }
 
 int32_t TFileLst::CompareItems(const TListItem* a, const TListItem* b) {

@@ -14,6 +14,7 @@
 #include "ui/TStrList.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class TPicture;
@@ -38,8 +39,7 @@ public:
     uint32_t Update() override;
     void DrawCell(int32_t column, int32_t row, const TRectArea& rect) override;
     void OnCommand(TEvent* event) override;
-    TListItem* NewItem(uintptr_t name, uintptr_t record) override;
-    void FreeItem(TListItem* item) override;
+    std::unique_ptr<TListItem> NewItem(uintptr_t name, uintptr_t record) override;
     void OnChange(TEvent* event) override;
 
     void Show(TControl* parent);
@@ -67,6 +67,7 @@ protected:
     int32_t CompareItems(const TListItem* a, const TListItem* b) override;
 
 private:
+    struct TFileItem;
     static const TFileRecord* RecordOf(const TListItem* item) {
         return item ? reinterpret_cast<const TFileRecord*>(item->second) : nullptr;
     }

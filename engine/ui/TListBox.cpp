@@ -3,7 +3,8 @@
 #include "foundation/TError.h"
 
 #include <algorithm>
-#include <new>
+#include <memory>
+#include <utility>
 
 TListBox::TListBox() {
     items_.SetCompare(this, &TListBox::CompareCallback);
@@ -22,15 +23,13 @@ int32_t TListBox::CompareItems(const TListItem*, const TListItem*) {
     return 0;
 }
 
-TListItem* TListBox::NewItem(uintptr_t first, uintptr_t second) {
-    TListItem* item = new (std::nothrow) TListItem{first, second, 0};
+std::unique_ptr<TListItem> TListBox::NewItem(uintptr_t first, uintptr_t second) {
+    auto item = std::make_unique<TListItem>(first, second);
     if (!item) TError::Raise(9, nullptr, nullptr, "Source\\TListBox", 364);
     return item;
 }
 
-void TListBox::FreeItem(TListItem* item) {
-    delete item;
-}
+void TListBox::FreeItem(std::unique_ptr<TListItem>) {}
 
 void TListBox::OnChange(TEvent*) {}
 
@@ -65,21 +64,24 @@ void TListBox::SetColumns(int32_t columns) {
 // --- Items -----------------------------------------------------------------------------
 
 int TListBox::AddItem(uintptr_t first, uintptr_t second) {
-    TListItem* item = NewItem(first, second);
+    std::unique_ptr<TListItem> item = NewItem(first, second);
     if (!item) return 0;
-    if (!items_.InsertFromEnd(item)) {
-        FreeItem(item);
+    if (!items_.InsertFromEnd(item.get())) {
+        FreeItem(std::move(item));
         return 0;
     }
+    item.release(); // the list's from here
     Invalidate(true);
     return 1;
 }
 
 void TListBox::FreeAll() {
+    // A protected iteration keeps every item in the list, and so the list's.
+    if (items_.LockCount() != 0) return;
     while (TListNode* n = items_.Head()) {
-        TListItem* item = static_cast<TListItem*>(n->item);
-        items_.Remove(item);
-        FreeItem(item);
+        std::unique_ptr<TListItem> item(static_cast<TListItem*>(n->item));
+        items_.RemoveNode(n);
+        FreeItem(std::move(item));
     }
 }
 

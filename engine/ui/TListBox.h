@@ -7,11 +7,17 @@
 #include "ui/TGrid.h"
 
 #include <cstdint>
+#include <memory>
 
 // An item: two values the list's class gives their meaning (a text and a
 // data word in the string list) and the selected flag. The values are
-// pointer-sized, as they may carry pointers.
-struct TListItem {
+// pointer-sized, as they may carry pointers; a class whose values point to
+// blocks of its own derives its item and owns the blocks there, so deleting
+// an item frees all of it.
+struct TListItem : TObject {
+    TListItem() = default;
+    TListItem(uintptr_t first, uintptr_t second) : first(first), second(second) {}
+
     uintptr_t first = 0;
     uintptr_t second = 0;
     uint32_t flags = 0; // bit 0: selected
@@ -28,9 +34,10 @@ public:
     void SelectCell(int32_t column, int32_t row) override;
     void DeselectCell(int32_t column, int32_t row) override;
     void ToggleCell(int32_t column, int32_t row) override;
-    // A new item record, or null; FreeItem destroys one.
-    virtual TListItem* NewItem(uintptr_t first, uintptr_t second);
-    virtual void FreeItem(TListItem* item);
+    // A new item record, or null; FreeItem destroys one the list box gives
+    // up (the item's own destructor frees what it owns).
+    virtual std::unique_ptr<TListItem> NewItem(uintptr_t first, uintptr_t second);
+    virtual void FreeItem(std::unique_ptr<TListItem> item);
     // Sees every event 24 just before it is dispatched.
     virtual void OnChange(TEvent* event);
 
@@ -56,8 +63,7 @@ protected:
     // Reports a change of the selection or the items.
     void Changed();
     TList& Items() { return items_; }
-    // Frees every item. Each class that frees items its own way calls it in
-    // its destructor, where its FreeItem is still the one called.
+    // Frees every item through FreeItem.
     void FreeAll();
 
 private:
@@ -66,7 +72,7 @@ private:
 
     int32_t maxRows_ = 0;
     int32_t requestedColumns_ = 1;
-    TList items_;
+    TObjList items_; // the items, owned by their list
     int32_t rows_ = 1;
     int32_t columns_ = 1;
 };

@@ -6,14 +6,11 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <utility>
 
 TStrList::TStrList() : listTextColor_(TColor::Default(43)) {
     SetVertAlign(taCentre);
     SetAlign(taLeft);
-}
-
-TStrList::~TStrList() {
-    FreeAll();
 }
 
 void TStrList::SetListTextColor(TColor color) {
@@ -22,30 +19,29 @@ void TStrList::SetListTextColor(TColor color) {
     Invalidate(true);
 }
 
-TListItem* TStrList::NewItem(uintptr_t text, uintptr_t data) {
-    const char* source = reinterpret_cast<const char*>(text);
-    if (!source) return nullptr;
+std::unique_ptr<char[]> TStrList::CopyText(const char* source) {
     const size_t size = std::strlen(source) + 1;
     std::unique_ptr<char[]> copy(new (std::nothrow) char[size]);
+    if (copy) std::memcpy(copy.get(), source, size);
+    return copy;
+}
+
+std::unique_ptr<TListItem> TStrList::NewItem(uintptr_t text, uintptr_t data) {
+    const char* source = reinterpret_cast<const char*>(text);
+    if (!source) return nullptr;
+    std::unique_ptr<char[]> copy = CopyText(source);
     if (!copy) {
         TError::Raise(9, nullptr, nullptr, "Source\\TStrList", 128);
         return nullptr;
     }
-    std::memcpy(copy.get(), source, size);
-    TListItem* item =
-        new (std::nothrow) TListItem{reinterpret_cast<uintptr_t>(copy.get()), data, 0};
+    auto item = std::make_unique<TTextItem>();
     if (!item) {
         TError::Raise(9, nullptr, nullptr, "Source\\TStrList", 133);
         return nullptr;
     }
-    copy.release(); // the item's from here, freed by FreeItem
+    item->SetText(std::move(copy));
+    item->second = data;
     return item;
-}
-
-void TStrList::FreeItem(TListItem* item) {
-    if (!item) return;
-    delete[] reinterpret_cast<char*>(item->first);
-    delete item;
 }
 
 int TStrList::AddItem(const char* text, uintptr_t data) {

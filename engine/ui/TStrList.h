@@ -6,15 +6,15 @@
 #include "ui/TListBox.h"
 
 #include <cstdint>
+#include <memory>
+#include <utility>
 
 class TStrList : public TListBox {
 public:
     TStrList();
-    ~TStrList() override;
 
     void DrawCell(int32_t column, int32_t row, const TRectArea& rect) override;
-    TListItem* NewItem(uintptr_t text, uintptr_t data) override;
-    void FreeItem(TListItem* item) override;
+    std::unique_ptr<TListItem> NewItem(uintptr_t text, uintptr_t data) override;
 
     int AddItem(const char* text, uintptr_t data);
     int GetNext(const char** text, uintptr_t* data);
@@ -24,6 +24,17 @@ public:
     void SetListTextColor(TColor color);
 
 protected:
+    // An item that owns the copy of its text, which its first value points to.
+    struct TTextItem : TListItem {
+        void SetText(std::unique_ptr<char[]> copy) {
+            text = std::move(copy);
+            first = reinterpret_cast<uintptr_t>(text.get());
+        }
+        std::unique_ptr<char[]> text;
+    };
+    // A copy of `source` (with its terminator), or null when memory runs out.
+    static std::unique_ptr<char[]> CopyText(const char* source);
+
     TPoint ComputeCellSize(const TRectArea& area) override;
     static const char* TextOf(const TListItem* item) {
         return item ? reinterpret_cast<const char*>(item->first) : nullptr;

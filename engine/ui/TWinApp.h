@@ -12,6 +12,7 @@
 #include "ui/TWinForm.h"
 
 #include <cstdint>
+#include <memory>
 
 class TPalette;
 class TProfile;
@@ -95,6 +96,10 @@ public:
 
 private:
     struct TCaptureParts;
+    // Defined beside the parts, which only the capture's source file sees.
+    struct TCapturePartsDelete {
+        void operator()(TCaptureParts* parts) const noexcept;
+    };
     void ReadDisplayFlags(TProfile& profile);
     void ReadTimer(TProfile& profile);
     void ReadCursor(TProfile& profile);
@@ -133,5 +138,5 @@ private:
     bool useCapture_ = false;
     int32_t captureInterval_ = 0;
     TString captureFileName_;
-    TCaptureParts* capture_ = nullptr;
+    std::unique_ptr<TCaptureParts, TCapturePartsDelete> capture_;
 };

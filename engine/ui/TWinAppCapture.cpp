@@ -11,6 +11,7 @@
 #include "media/animation/TCapture.h"
 #include "media/animation/TMetaAni.h"
 
+#include <memory>
 #include <new>
 
 struct TWinApp::TCaptureParts {
@@ -18,9 +19,13 @@ struct TWinApp::TCaptureParts {
     TMetaAni animation;
 };
 
+void TWinApp::TCapturePartsDelete::operator()(TCaptureParts* parts) const noexcept {
+    std::default_delete<TCaptureParts>()(parts);
+}
+
 // Without memory for it the application runs without capture.
 void TWinApp::CaptureCreate() {
-    capture_ = new (std::nothrow) TCaptureParts;
+    capture_.reset(new (std::nothrow) TCaptureParts);
     if (!capture_) TError::Raise(9, nullptr, nullptr, "Source\\TWinApp", __LINE__);
 }
 
@@ -73,6 +78,5 @@ void TWinApp::CaptureKey(uint16_t key) {
 
 void TWinApp::CaptureDestroy() {
     CaptureShutdown();
-    delete capture_;
-    capture_ = nullptr;
+    capture_.reset();
 }

@@ -97,10 +97,7 @@ void adjustRow16(const uint8_t* in, uint8_t* out, int32_t w, const GdlPixelForma
 
 TImgAdj::TImgAdj() = default;
 
-TImgAdj::~TImgAdj() {
-    delete[] pixelTable_;
-    delete[] channelTable_;
-}
+TImgAdj::~TImgAdj() = default;
 
 void TImgAdj::Refresh(int32_t depth, const GdlPixelFormat& format) {
     if (builtLevel_ != level_) {
@@ -121,14 +118,12 @@ void TImgAdj::Refresh(int32_t depth, const GdlPixelFormat& format) {
 void TImgAdj::Rebuild() {
     if (!IsDirty()) return;
     Invalidate(false);
-    delete[] pixelTable_;
-    delete[] channelTable_;
-    pixelTable_ = nullptr;
-    channelTable_ = nullptr;
+    pixelTable_.reset();
+    channelTable_.reset();
     valid_ = 0;
     lanes_ = false;
     if (builtLevel_ == 256 || builtDepth_ < 15) return;
-    channelTable_ = new (std::nothrow) uint8_t[256];
+    channelTable_.reset(new (std::nothrow) uint8_t[256]);
     if (!channelTable_) {
         TError::Raise(9, nullptr, nullptr, kSource, 140);
         return;
@@ -139,13 +134,13 @@ void TImgAdj::Rebuild() {
         valid_ = 1;
         return;
     }
-    pixelTable_ = new (std::nothrow) uint16_t[65536];
+    pixelTable_.reset(new (std::nothrow) uint16_t[65536]);
     if (!pixelTable_) {
         TError::Raise(9, nullptr, nullptr, kSource, 155);
         return;
     }
     for (uint32_t v = 0; v < 65536; ++v)
-        pixelTable_[v] = mapPixel(v, builtFormat_, channelTable_);
+        pixelTable_[v] = mapPixel(v, builtFormat_, channelTable_.get());
     valid_ = 1;
     lanes_ = builtLevel_ >= 0 && builtLevel_ <= 512 && fieldsWiden(builtFormat_);
 }
@@ -189,11 +184,11 @@ void TImgAdj::Copy(GdlDeviceContext* d, GdlDeviceContext* s, int32_t left, int32
         const uint8_t* in = s->surface + int64_t(sy + row) * s->mode.bytesPerLine + int64_t(sx) * n;
         uint8_t* out = d->surface + int64_t(dt + row) * d->mode.bytesPerLine + int64_t(dl) * n;
         if (n == 2 && lanes_) {
-            adjustRow16(in, out, w, builtFormat_, builtLevel_, pixelTable_);
+            adjustRow16(in, out, w, builtFormat_, builtLevel_, pixelTable_.get());
             continue;
         }
         if (n == 2) {
-            const uint16_t* t = pixelTable_;
+            const uint16_t* t = pixelTable_.get();
             for (int32_t i = 0; i < w; ++i) {
                 uint16_t v;
                 std::memcpy(&v, in + 2 * i, 2);
@@ -202,7 +197,7 @@ void TImgAdj::Copy(GdlDeviceContext* d, GdlDeviceContext* s, int32_t left, int32
             }
             continue;
         }
-        const uint8_t* t = channelTable_;
+        const uint8_t* t = channelTable_.get();
         for (int32_t i = 0; i < w; ++i)
             for (int32_t k = 0; k < 3; ++k)
                 out[i * n + k] = t[in[i * n + k]];

@@ -7,6 +7,7 @@
 #include "gdl/dc.h"
 
 #include <cstdint>
+#include <memory>
 
 class TImgAdj : public TNamedObj {
 public:
@@ -24,8 +25,8 @@ public:
     virtual void Rebuild();
 
     bool TablesValid() const { return valid_ != 0; }
-    const uint16_t* PixelTable() const { return pixelTable_; }
-    const uint8_t* ChannelTable() const { return channelTable_; }
+    const uint16_t* PixelTable() const { return pixelTable_.get(); }
+    const uint8_t* ChannelTable() const { return channelTable_.get(); }
 
 private:
     void Refresh(int32_t depth, const GdlPixelFormat& format);
@@ -36,8 +37,8 @@ private:
     int32_t builtLevel_ = 256;
     int32_t builtDepth_ = 0;
     GdlPixelFormat builtFormat_{};
-    uint16_t* pixelTable_ = nullptr;
-    uint8_t* channelTable_ = nullptr;
+    std::unique_ptr<uint16_t[]> pixelTable_;
+    std::unique_ptr<uint8_t[]> channelTable_;
     uint32_t valid_ = 0;
     // 15/16-bit pixels are worked out in vector lanes instead of looked up.
     bool lanes_ = false;

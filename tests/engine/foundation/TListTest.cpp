@@ -148,4 +148,25 @@ TEST(List, ObjListOwnsItsItemsAndListDoesNot) {
     EXPECT_EQ(alive, 0);
 }
 
+// Deleting through the list frees only what the list holds and can give up:
+// an item it does not hold, or one a protected iteration keeps, stays alive.
+TEST(List, ObjListDeletesOnlyAnItemItHoldsAndMayGiveUp) {
+    int alive = 0;
+    Tracked stranger(&alive);
+    auto* held = new Tracked(&alive);
+    TObjList owned;
+    ASSERT_EQ(owned.Insert(held), 1);
+    EXPECT_EQ(owned.Delete(nullptr), 0);
+    EXPECT_EQ(owned.Delete(&stranger), 0);
+    TListIter saved;
+    owned.PushIter(saved);
+    EXPECT_EQ(owned.Delete(held), 0);
+    owned.PopIter(saved);
+    EXPECT_EQ(owned.Count(), 1);
+    EXPECT_EQ(alive, 2);
+    EXPECT_EQ(owned.Delete(held), 1);
+    EXPECT_TRUE(owned.IsEmpty());
+    EXPECT_EQ(alive, 1);
+}
+
 } // namespace
