@@ -51,9 +51,7 @@ public:
     // A new engine and the game started and shown in it.
     void Restart() {
         Stop();
-        engine_ = std::make_unique<TEngine>(
-            platform::SessionOptions{.host = platform::HostKind::Memory, .virtualClockFrom = 1000});
-        testsupport::UseMemoryDesktopKeepingTheClock(16);
+        engine_ = std::make_unique<TEngine>(testsupport::MemoryDesktopOptions());
         platform::SetProgramPathForTests((folder_ + "/adventure").c_str());
         platform::MapDrive('E', (folder_ + "/dev").c_str());
         if (!GameSetUp() || !App().IsStarted()) std::abort();

@@ -109,9 +109,7 @@ TEST_F(GameTest, ClosingDuringAFadeEndsTheGameAfterTheScript) {
                          "function main() Engine.EnterRoom('Hall') end\n";
     for (UINT message : {UINT(WM_CLOSE), UINT(WM_QUERYENDSESSION)}) {
         SCOPED_TRACE(message);
-        TEngine engine({.host = platform::HostKind::Memory, .virtualClockFrom = 1000});
-        testsupport::UseMemoryDesktopKeepingTheClock(16);
-        platform::ClearMessageBoxLog();
+        TEngine engine(testsupport::MemoryDesktopOptions());
         closingMessage = message;
         Start();
         App().World()->MainState()->RegisterGlobalFunction(&PostClose, "PostClose");
@@ -130,9 +128,7 @@ TEST_F(GameTest, ClosingDuringAFadeEndsTheGameAfterTheScript) {
 TEST_F(GameTest, AQuitTimerDuringAFadeEndsTheGameAfterTheScript) {
     for (const char* quit : {"Engine.QuitGame()", "Engine.QuitApp()"}) {
         SCOPED_TRACE(quit);
-        TEngine engine({.host = platform::HostKind::Memory, .virtualClockFrom = 1000});
-        testsupport::UseMemoryDesktopKeepingTheClock(16);
-        platform::ClearMessageBoxLog();
+        TEngine engine(testsupport::MemoryDesktopOptions());
         Start();
         const DWORD start = timeGetTime();
         Run(std::string(quit) +
@@ -150,9 +146,7 @@ TEST_F(GameTest, AQuitTimerDuringAFadeEndsTheGameAfterTheScript) {
 TEST_F(GameTest, AFailingDialogScriptStopsTheGameCleanly) {
     for (bool written : {false, true}) {
         SCOPED_TRACE(written ? "broken" : "missing");
-        TEngine engine({.host = platform::HostKind::Memory, .virtualClockFrom = 1000});
-        testsupport::UseMemoryDesktopKeepingTheClock(16);
-        platform::ClearMessageBoxLog();
+        TEngine engine(testsupport::MemoryDesktopOptions());
         fixture.writeDialogs = written;
         fixture.dialogsScript = "this is not lua";
         WriteGame();
@@ -280,9 +274,7 @@ TEST_F(GameTest, AnEndedSessionLeavesNoContextListed) {
     for (int32_t kind = 0; kind < 4; ++kind)
         before[kind] = GDL_contextCount(kind);
     for (int round = 0; round < 2; ++round) {
-        TEngine engine(
-            platform::SessionOptions{.host = platform::HostKind::Memory, .virtualClockFrom = 1000});
-        testsupport::UseMemoryDesktopKeepingTheClock(16);
+        TEngine engine(testsupport::MemoryDesktopOptions());
         ASSERT_TRUE(GameSetUp());
         App().Show();
         RunTicks(1);

@@ -83,8 +83,7 @@ TEST_F(GameTest, ThePopUpStyleOnlyForShowIntroOne) {
                  {"[DEBUG]\r\nShowIntro=0\r\n", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file ? c.file : "no file");
-        TEngine engine({.host = platform::HostKind::Memory, .virtualClockFrom = 1000});
-        testsupport::UseMemoryDesktopKeepingTheClock(16);
+        TEngine engine(testsupport::MemoryDesktopOptions());
         if (c.file) WriteDevOptions(c.file);
         WriteGame();
         ASSERT_TRUE(GameSetUp());
@@ -104,9 +103,7 @@ TEST_F(GameTest, TheStartRunsMainAtOnceOrAfterTheMenusNew) {
                          "function main() Engine.EnterRoom('Hall') Error('main') end\n";
     for (const char* menu : {"0", "1"}) {
         SCOPED_TRACE(menu);
-        TEngine engine({.host = platform::HostKind::Memory, .virtualClockFrom = 1000});
-        testsupport::UseMemoryDesktopKeepingTheClock(16);
-        platform::ClearMessageBoxLog();
+        TEngine engine(testsupport::MemoryDesktopOptions());
         WriteDevOptions(std::string("[DEBUG]\r\nShowGameMenu=") + menu + "\r\n");
         Start();
         if (*menu == '1') {

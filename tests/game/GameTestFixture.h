@@ -19,6 +19,7 @@
 #include "platform/File.h"
 #include "platform/Host.h"
 #include "platform/Kernel.h"
+#include "ui/TEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -56,9 +57,9 @@ inline std::vector<std::string> MissingNotes(const std::vector<int>& positions) 
 
 class GameTest : public ::testing::Test {
 protected:
+    TEngine engine_{testsupport::MemoryDesktopOptions()};
+
     void SetUp() override {
-        testsupport::UseMemoryDesktop(16);
-        platform::ClearMessageBoxLog();
         UseGameFolders();
         Notes().clear();
         // A test plays its game from the start; one that wants the menu

@@ -104,8 +104,7 @@ TEST_F(OptionsPageTest, ThePageIsReadBackAtTheNextStart) {
               mc::kSoundUp, mc::kBackToGame});
     Stop();
 
-    TEngine engine({.host = platform::HostKind::Memory, .virtualClockFrom = 1000});
-    testsupport::UseMemoryDesktopKeepingTheClock(16);
+    TEngine engine(testsupport::MemoryDesktopOptions());
     UseGameFolders();
     ASSERT_TRUE(GameSetUp());
     App().Show();

@@ -60,8 +60,7 @@ TEST_F(QuitQuestionTest, AltF4AndTheLogOffAskFirst) {
     using Kind = mc::Step::Kind;
     for (Kind way : {Kind::AltF4, Kind::LogOff}) {
         SCOPED_TRACE(way == Kind::AltF4 ? "Alt+F4" : "log-off");
-        TEngine engine({.host = platform::HostKind::Memory, .virtualClockFrom = 1000});
-        testsupport::UseMemoryDesktopKeepingTheClock(16);
+        TEngine engine(testsupport::MemoryDesktopOptions());
         StartScripted();
         GameWorld* world = App().World();
         ASSERT_NE(world, nullptr);

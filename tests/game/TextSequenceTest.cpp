@@ -233,8 +233,7 @@ TEST_F(TextSequenceTest, AScreenThatGoesWithoutCloseIsClean) {
 TEST_F(TextSequenceTest, QuitGameShowsTheCreditsFirst) {
     for (const char* shown : {"0", "1"}) {
         SCOPED_TRACE(shown);
-        TEngine engine({.host = platform::HostKind::Memory, .virtualClockFrom = 1000});
-        testsupport::UseMemoryDesktopKeepingTheClock(16);
+        TEngine engine(testsupport::MemoryDesktopOptions());
         WriteDevOptions(std::string("[DEBUG]\r\nShowIntro=0\r\nShowCredits=") + shown + "\r\n");
         fixture.settings = {
             {"iniCredits", kGlobal + "Scrollspeed=10\r\nLoop=no\r\n" + TextItem(0, 0)}};

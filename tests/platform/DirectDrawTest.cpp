@@ -9,6 +9,7 @@
 #include "platform/Host.h"
 #include "platform/Module.h"
 #include "platform/User.h"
+#include "HeadlessWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,8 @@ namespace {
 
 class DirectDraw : public ::testing::Test {
 protected:
-    void SetUp() override { platform::UseHost(platform::HostKind::Memory); }
+    // Waits for the beam move the virtual clock, not the test's time.
+    platform::Session session_{testsupport::HeadlessOptions(1000)};
 
     void TearDown() override {
         if (offscreen_) offscreen_->Release();
@@ -326,7 +328,6 @@ TEST_F(DirectDraw, FillsAndBlitsFollowTheCapabilities) {
 }
 
 TEST_F(DirectDraw, TheBeamWaitEndsAtTheNextSixtiethOfASecond) {
-    platform::ClockUseVirtual(true, 1000);
     Open("ddraw-4mb", 320, 200, 16);
     ASSERT_EQ(dd_->WaitForVerticalBlank(DDWAITVB_BLOCKBEGIN, nullptr), DD_OK);
     EXPECT_EQ(platform::ClockNow(), 1017u);

@@ -9,6 +9,7 @@
 #include "platform/Module.h"
 #include "platform/User.h"
 #include "platform/Vga.h"
+#include "HeadlessWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -18,9 +19,9 @@ using namespace platform;
 
 class FsDirect : public ::testing::Test {
 protected:
+    platform::Session session_{testsupport::HeadlessOptions(0)};
+
     void SetUp() override {
-        UseHost(HostKind::Memory);
-        ClockUseVirtual(true);
         ASSERT_TRUE(UseAdapter("vga"));
         module_ = LoadLibraryA("FSDIR_32.DLL");
         ASSERT_NE(module_, nullptr);

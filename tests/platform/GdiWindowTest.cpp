@@ -11,6 +11,8 @@ namespace {
 
 class GdiWindow : public ::testing::Test {
 protected:
+    platform::Session session_{testsupport::HeadlessOptions(std::nullopt)};
+
     void SetUp() override {
         window_ = testsupport::OpenHeadlessWindow(
             {.className = "GdiWindowTest", .height = 32, .style = WS_POPUP, .classStyle = 0});

@@ -1,6 +1,7 @@
 #include "platform/Clock.h"
 #include "platform/Kernel.h"
 #include "platform/Process.h"
+#include "platform/Session.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +49,7 @@ TEST(Kernel, ProgramPathIsTheRunningProgramOrTheTestOverride) {
 }
 
 TEST(Kernel, SleepOnVirtualTimeAdvancesOnlyOnTheOwnerThread) {
-    platform::ClockUseVirtual(true, 500);
+    platform::Session session({.virtualClockFrom = 500});
     EXPECT_EQ(timeGetTime(), 500u);
     Sleep(40);
     EXPECT_EQ(timeGetTime(), 540u);

@@ -1,5 +1,6 @@
 #include "platform/Clock.h"
 #include "platform/MMSystem.h"
+#include "platform/Session.h"
 
 #include <gtest/gtest.h>
 
@@ -25,10 +26,9 @@ void CALLBACK Record(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
 
 class VirtualTimers : public ::testing::Test {
 protected:
-    void SetUp() override {
-        fired.clear();
-        platform::ClockUseVirtual(true, 0);
-    }
+    platform::Session session_{platform::SessionOptions{.virtualClockFrom = 0}};
+
+    void SetUp() override { fired.clear(); }
 };
 
 TEST_F(VirtualTimers, FireInDueOrderOnTheAdvancingThread) {

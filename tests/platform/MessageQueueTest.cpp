@@ -13,6 +13,8 @@ namespace {
 
 class Queue : public UserTest {
 protected:
+    using UserTest::UserTest;
+
     HWND w = nullptr;
     void SetUp() override {
         UserTest::SetUp();
@@ -32,7 +34,7 @@ protected:
 // The same on the session's own real time.
 class RealTimeQueue : public Queue {
 protected:
-    RealTimeQueue() { virtualFromMs_ = std::nullopt; }
+    RealTimeQueue() : Queue(std::nullopt) {}
 };
 
 TEST_F(Queue, ClickSetsTheCursorFirstAndDoubleClicksOnDblclkClasses) {

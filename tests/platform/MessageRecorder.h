@@ -55,8 +55,12 @@ inline std::vector<UINT> Messages(const std::vector<UINT>& keep = {}) {
 
 class UserTest : public ::testing::Test {
 protected:
+    // Virtual time from `virtualFromMs` (1000 ms unless the fixture says),
+    // real time without one.
+    explicit UserTest(std::optional<uint32_t> virtualFromMs = 1000)
+        : session_(testsupport::HeadlessOptions(virtualFromMs)) {}
+
     void SetUp() override {
-        testsupport::StartHeadless(virtualFromMs_);
         Log().clear();
         Override() = nullptr;
         WNDCLASSA wc{};
@@ -67,9 +71,8 @@ protected:
         ASSERT_NE(RegisterClassA(&wc), 0);
     }
     void TearDown() override { Override() = nullptr; }
-    // Virtual time from here; a fixture that wants the session's real time
-    // clears it in its constructor.
-    std::optional<uint32_t> virtualFromMs_ = 1000;
+
+    platform::Session session_;
     HWND Make(DWORD style = WS_OVERLAPPEDWINDOW, const char* caption = "Recorder test") {
         return CreateWindowExA(0, "Recorder", caption, style, 100, 50, 320 + 8, 240 + 27, nullptr,
                                nullptr, nullptr, nullptr);

@@ -55,9 +55,11 @@ void CALLBACK Tick(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {}
 
 class OutOfMemory : public ::testing::Test {
 protected:
+    platform::Session session_{testsupport::HeadlessOptions(1000)};
+
     void SetUp() override {
         setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1); // the registry's file
-        window = testsupport::OpenHeadlessWindow({.className = "Plain", .virtualFromMs = 1000});
+        window = testsupport::OpenHeadlessWindow({.className = "Plain"});
         ASSERT_NE(window, nullptr);
         dest = CreateCompatibleDC(nullptr);
         source = CreateCompatibleDC(nullptr);

@@ -3,10 +3,12 @@
 #include "platform/Adapter.h"
 #include "platform/File.h"
 #include "platform/FindFile.h"
+#include "platform/Gdi.h"
 #include "platform/Kernel.h"
 #include "platform/Module.h"
 #include "platform/Host.h"
 #include "platform/Session.h"
+#include "platform/User.h"
 #include "platform/Vbe.h"
 #include "platform/Vbeaf.h"
 #include "platform/Vga.h"
@@ -128,6 +130,34 @@ TEST(SessionState, TheNextSessionStartsClean) {
         platform::Session second;
         EXPECT_FALSE(c.sees(left));
     }
+}
+
+// The options give a session its whole start: the host, the clock and the
+// memory desktop; a session inside it starts from the defaults again.
+TEST(SessionState, OptionsGiveTheDesktopAndTheClockFromTheStart) {
+    struct Desktop {
+        int width, height, bits;
+        bool operator==(const Desktop&) const = default;
+    };
+    const auto desktop = [] {
+        HDC screen = GetDC(nullptr);
+        const Desktop d{GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
+                        GetDeviceCaps(screen, BITSPIXEL)};
+        ReleaseDC(nullptr, screen);
+        return d;
+    };
+    platform::Session outer({.host = platform::HostKind::Memory,
+                             .virtualClockFrom = 1234,
+                             .memoryDesktop = platform::MemoryDesktopMode{640, 480, 8}});
+    EXPECT_EQ(platform::CurrentHost(), platform::HostKind::Memory);
+    EXPECT_EQ(timeGetTime(), 1234u);
+    EXPECT_EQ(desktop(), (Desktop{640, 480, 8}));
+    {
+        platform::Session inner({.virtualClockFrom = 7});
+        EXPECT_EQ(timeGetTime(), 7u);
+        EXPECT_EQ(desktop(), (Desktop{1024, 768, 32}));
+    }
+    EXPECT_EQ(desktop(), (Desktop{1024, 768, 32}));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Module.h"
+#include "platform/Session.h"
 #include "platform/Sound.h"
 
 #include <gtest/gtest.h>
@@ -13,11 +14,12 @@
 
 class SoundTest : public ::testing::Test {
 protected:
+    platform::Session session_{platform::SessionOptions{.virtualClockFrom = 1000}};
+
     void SetUp() override {
         platform::SetSoundDeviceCount(1);
         platform::SetSoundSink(platform::SoundSinkChoice::Recording);
         platform::SetSoundRecording(true);
-        platform::ClockUseVirtual(true, 1000);
     }
 
     static WAVEFORMATEX Pcm(WORD channels, DWORD rate, WORD bits) {

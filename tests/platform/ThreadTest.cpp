@@ -66,6 +66,7 @@ TEST(PlatformThreads, TimerCallbacksShareTheLayerWithTheMainThread) {
     std::random_device random;
     fs::path folder = fs::temp_directory_path() / ("thread-test-" + std::to_string(random()));
     fs::create_directories(folder);
+    platform::Session session(testsupport::HeadlessOptions(std::nullopt));
     setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
     Shared shared;
     shared.window = testsupport::OpenHeadlessWindow(

@@ -9,6 +9,7 @@
 #include "platform/Host.h"
 #include "platform/Vbe.h"
 #include "platform/Vga.h"
+#include "HeadlessWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -24,11 +25,9 @@ constexpr uint32_t kBuffer = uint32_t(kVesaBufferSegment) << 4;
 
 class VbeBios : public ::testing::Test {
 protected:
-    void Use(const char* name) {
-        UseHost(HostKind::Memory);
-        ClockUseVirtual(true);
-        ASSERT_TRUE(UseAdapter(name)) << name;
-    }
+    platform::Session session_{testsupport::HeadlessOptions(0)};
+
+    void Use(const char* name) { ASSERT_TRUE(UseAdapter(name)) << name; }
     RealModeRegs Call(uint32_t ax, uint32_t bx = 0, uint32_t cx = 0, uint32_t dx = 0) {
         RealModeRegs r{};
         r.eax = ax, r.ebx = bx, r.ecx = cx, r.edx = dx;

@@ -11,6 +11,7 @@
 #include "platform/Thread.h"
 #include "platform/Vbe.h"
 #include "platform/Vbeaf.h"
+#include "HeadlessWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -29,11 +30,9 @@ uint32_t get32(const std::vector<uint8_t>& image, uint32_t at) {
 
 class Accelerator : public ::testing::Test {
 protected:
-    void SetUp() override {
-        UseHost(HostKind::Memory);
-        ClockUseVirtual(true);
-        ASSERT_TRUE(UseAdapter("accel"));
-    }
+    platform::Session session_{testsupport::HeadlessOptions(0)};
+
+    void SetUp() override { ASSERT_TRUE(UseAdapter("accel")); }
     // The writer's driver, initialised, in 640 x 480 x 8 (mode 100h, linear).
     // Another mode of 640 pixels a line: `bytes` a pixel.
     void Start(const tools::VbeafOptions& o = {}, intptr_t mode = 0x4100, int bytes = 1) {

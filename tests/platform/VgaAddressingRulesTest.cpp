@@ -11,6 +11,7 @@
 #include "platform/Clock.h"
 #include "platform/Host.h"
 #include "platform/Vga.h"
+#include "HeadlessWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -28,11 +29,9 @@ void biosMode(uint8_t mode) {
 
 class VgaAddressing : public ::testing::Test {
 protected:
-    void SetUp() override {
-        UseHost(HostKind::Memory);
-        ClockUseVirtual(true);
-        ASSERT_TRUE(UseAdapter("vga"));
-    }
+    platform::Session session_{testsupport::HeadlessOptions(0)};
+
+    void SetUp() override { ASSERT_TRUE(UseAdapter("vga")); }
     // Each plane's byte at `offset` set through the map mask alone.
     static void Put(uint32_t offset, const uint8_t bytes[4]) {
         seq(4, 0x06), gc(6, 0x05), gc(5, 0x00), gc(3, 0x00), gc(1, 0x00), gc(8, 0xFF);

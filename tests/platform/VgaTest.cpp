@@ -9,6 +9,7 @@
 #include "platform/Clock.h"
 #include "platform/Host.h"
 #include "platform/Vga.h"
+#include "HeadlessWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -24,9 +25,9 @@ constexpr auto seq = testsupport::VgaSequencer;
 
 class Vga : public ::testing::Test {
 protected:
+    platform::Session session_{testsupport::HeadlessOptions(0)};
+
     void SetUp() override {
-        UseHost(HostKind::Memory);
-        ClockUseVirtual(true);
         ASSERT_TRUE(UseAdapter("vga"));
         SetMode(0x12);
     }

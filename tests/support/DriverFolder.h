@@ -17,8 +17,10 @@ namespace testsupport {
 
 class DriverFolderTest : public ::testing::Test {
 protected:
+    platform::Session session_{MemoryDesktopOptions(32)};
+
     void SetUp() override {
-        UseMemoryDesktopWithRegistryIn(dir_.Path().string(), 32);
+        setenv("XDG_CONFIG_HOME", dir_.Path().c_str(), 1);
         was_ = std::filesystem::current_path();
         std::filesystem::current_path(dir_.Path());
     }

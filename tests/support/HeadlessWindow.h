@@ -4,6 +4,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Host.h"
+#include "platform/Session.h"
 #include "platform/User.h"
 
 #include <cstdint>
@@ -11,27 +12,24 @@
 
 namespace testsupport {
 
-// The memory host, no windows, classes, timers or input state left from
-// before, and the clock virtual from `virtualFromMs` (without one, the
-// session's own clock: real time unless its options said otherwise).
-inline void StartHeadless(std::optional<uint32_t> virtualFromMs) {
-    platform::UseHost(platform::HostKind::Memory);
-    if (virtualFromMs) platform::ClockUseVirtual(true, *virtualFromMs);
+// The options of a session on the memory host (which starts with no windows,
+// classes, timers or input state), on virtual time from `virtualFromMs` (real
+// time without one): a fixture holds that session as its first member.
+inline platform::SessionOptions HeadlessOptions(std::optional<uint32_t> virtualFromMs) {
+    return {.host = platform::HostKind::Memory, .virtualClockFrom = virtualFromMs};
 }
 
 struct HeadlessWindowOptions {
     const char* className = nullptr;
     WNDPROC proc = DefWindowProcA;
     int x = 0, y = 0, width = 64, height = 64;
-    std::optional<uint32_t> virtualFromMs = std::nullopt; // real time without one
     DWORD style = WS_POPUP | WS_VISIBLE;
     UINT classStyle = CS_DBLCLKS;
 };
 
-// Starts headless as above and opens the window; null when the class or the
+// Opens the window in the running session; null when the class or the
 // window fails.
 inline HWND OpenHeadlessWindow(const HeadlessWindowOptions& options) {
-    StartHeadless(options.virtualFromMs);
     WNDCLASSA wc{};
     wc.style = options.classStyle;
     wc.lpfnWndProc = options.proc;
@@ -42,16 +40,16 @@ inline HWND OpenHeadlessWindow(const HeadlessWindowOptions& options) {
                            nullptr);
 }
 
-// The window of the event tests: virtual time from `startMs`, one visible
-// popup of a double-click class with the default window procedure.
+// The window of the event tests: one visible popup of a double-click class
+// with the default window procedure, switching the running session to the
+// memory host on virtual time from `startMs` first. For code that has no
+// session of its own to give the options to.
 inline HWND OpenHeadlessWindow(const char* className, uint32_t startMs, int x, int y, int width,
                                int height) {
-    return OpenHeadlessWindow({.className = className,
-                               .x = x,
-                               .y = y,
-                               .width = width,
-                               .height = height,
-                               .virtualFromMs = startMs});
+    platform::UseHost(platform::HostKind::Memory);
+    platform::ClockUseVirtual(true, startMs);
+    return OpenHeadlessWindow(
+        {.className = className, .x = x, .y = y, .width = width, .height = height});
 }
 
 } // namespace testsupport

@@ -4,34 +4,40 @@
 
 #include "platform/Clock.h"
 #include "platform/Host.h"
-#include "platform/Registry.h"
+#include "platform/Session.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
 namespace testsupport {
 
-// The desktop alone, for code that builds its own session or engine: the
-// clock is what that session's options chose.
+// The options of a session (or an engine) on the memory host with a
+// 1024 x 768 desktop of the given depth, on virtual time from
+// `virtualClockFrom` ms: a fixture holds that session as its first member,
+// so the state is the session's from its start and ends with the fixture.
+inline platform::SessionOptions MemoryDesktopOptions(int bitsPerPixel = 16,
+                                                     uint32_t virtualClockFrom = 1000) {
+    return {.host = platform::HostKind::Memory,
+            .virtualClockFrom = virtualClockFrom,
+            .memoryDesktop = platform::MemoryDesktopMode{.bitsPerPixel = bitsPerPixel}};
+}
+
+// The desktop alone, switched on the running session. For code that has no
+// session of its own to give the options to.
 inline void UseMemoryDesktopKeepingTheClock(int bitsPerPixel = 16) {
     platform::UseHost(platform::HostKind::Memory);
     platform::SetMemoryDesktop(1024, 768, bitsPerPixel);
 }
 
-// The desktop on virtual time from 1000 ms, for fixtures that run on the
-// session the test program built before them (on real time): they have no
-// options of their own to ask for virtual time with.
-inline void UseMemoryDesktop(int bitsPerPixel = 16) {
+// The same on virtual time from 1000 ms and with the registry in a folder of
+// the test's own, switched on the session the test program built (the
+// test program's fresh state gives the folder variable back).
+inline void UseMemoryDesktopWithRegistryIn(const std::string& folder, int bitsPerPixel = 16) {
+    setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
     platform::UseHost(platform::HostKind::Memory);
     platform::ClockUseVirtual(true, 1000);
     platform::SetMemoryDesktop(1024, 768, bitsPerPixel);
-}
-
-// The same with the registry in a folder of the test's own, for code that
-// writes settings (full screen sets the AutoRun policy bit).
-inline void UseMemoryDesktopWithRegistryIn(const std::string& folder, int bitsPerPixel = 16) {
-    setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
-    UseMemoryDesktop(bitsPerPixel);
 }
 
 } // namespace testsupport

@@ -15,9 +15,11 @@
 #include "media/resources/TCursorRes.h"
 #include "platform/Clock.h"
 #include "platform/File.h"
+#include "platform/Host.h"
 #include "platform/Kernel.h"
 #include "platform/Sound.h"
 #include "platform/User.h"
+#include "ui/TEngine.h"
 #include "ui/TFocusCtl.h"
 
 #include <algorithm>
@@ -55,13 +57,12 @@ public:
         platform::MapDrive(kGameDrive, folder.c_str());
         platform::SetProgramPathForTests(kProgramPath);
     }
+    // The drive and the program path go with the replay's engine.
     ~RunEnvironment() {
         if (runtime_)
             setenv("XDG_RUNTIME_DIR", runtime_->c_str(), 1);
         else
             unsetenv("XDG_RUNTIME_DIR");
-        platform::SetProgramPathForTests(nullptr);
-        platform::UnmapAllDrives();
     }
 
 private:
@@ -211,8 +212,9 @@ std::string GameStateWords() {
 GameReplayResult ReplayGame(const std::vector<ReplayStep>& steps, const std::string& folder,
                             bool keepFrames, uint32_t graceMs) {
     GameReplayResult result;
-    platform::UseHost(platform::HostKind::Memory);
-    platform::ClockUseVirtual(true, 1000);
+    // The replay's own engine: the memory host on virtual time from 1000 ms,
+    // and nothing of what ran before it.
+    TEngine engine({.host = platform::HostKind::Memory, .virtualClockFrom = 1000});
     platform::SetSoundSink(platform::SoundSinkChoice::Recording);
     platform::SetSoundRecording(true);
     RunEnvironment environment(folder);

@@ -25,6 +25,7 @@
 #include "platform/Clock.h"
 #include "platform/Sound.h"
 #include "ui/TWinApp.h"
+#include "ui/TEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -124,13 +125,11 @@ inline tools::RgbaImage Solid(int32_t w, int32_t h, uint8_t r, uint8_t g, uint8_
 
 class RoomTest : public ::testing::Test {
 protected:
+    // The room's engine, on a desktop of `desktopBits` bits.
+    explicit RoomTest(int32_t desktopBits = 16)
+        : engine_(testsupport::MemoryDesktopOptions(desktopBits)) {}
+
     void SetUp() override {
-        testsupport::UseMemoryDesktop(desktopBits);
-        // The engine registers the sound device's focus hook as it builds it:
-        // kept, or the device would not hear the display's focus.
-        TDispHooks hooks{};
-        hooks.soundFocus = DisplayHooks().soundFocus;
-        DisplayHooks() = hooks;
         display.SetClassName("RoomTest");
         display.SetTitle("Room Test");
         display.SetDriverFlags(0x600);
@@ -205,7 +204,8 @@ protected:
 
 public:
     // The display mode a fixture asks for before SetUp.
-    int32_t displayWidth = 800, displayHeight = 600, displayBits = 16, desktopBits = 16;
+    TEngine engine_;
+    int32_t displayWidth = 800, displayHeight = 600, displayBits = 16;
     TDispDev& display = TDispDev::Global();
     TControl root;
     FakeGame game;
@@ -221,7 +221,6 @@ protected:
         platform::SetSoundDeviceCount(1);
         platform::SetSoundSink(platform::SoundSinkChoice::Recording);
         platform::SetSoundRecording(true);
-        platform::ClockUseVirtual(true, 1000);
         TSndDev::Global().SetOutputFlags(1);
         TSndDev::Global().Attach(nullptr);
         TSndDev::Global().SetEnabled(true);

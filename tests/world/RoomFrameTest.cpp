@@ -21,6 +21,8 @@ using worldtest::Pattern;
 
 class RoomFrameTest : public RoomTest {
 protected:
+    using RoomTest::RoomTest;
+
     void SetUp() override {
         RoomTest::SetUp();
         sky = Pattern(800, 350, 1, [](int32_t, int32_t) { return false; });
@@ -317,7 +319,7 @@ INSTANTIATE_TEST_SUITE_P(Depths, SmallDisplay, ::testing::Values(16, 32));
 // key showing what lies behind.
 class DeepDisplay : public RoomFrameTest, public ::testing::WithParamInterface<int32_t> {
 protected:
-    DeepDisplay() { displayBits = desktopBits = GetParam(); }
+    DeepDisplay() : RoomFrameTest(GetParam()) { displayBits = GetParam(); }
     // The colour at (x, y) as red << 16 | green << 8 | blue.
     uint32_t Rgb(int32_t x, int32_t y) {
         const GdlDeviceContext* d = GDL_liveDC(display.GetContext());

@@ -16,11 +16,20 @@ namespace platform {
 
 class SessionParts;
 
+// The desktop the memory host reports (see SetMemoryDesktop).
+struct MemoryDesktopMode {
+    int width = 1024;
+    int height = 768;
+    int bitsPerPixel = 32;
+};
+
 struct SessionOptions {
     // The host; without one the environment chooses (see UseHost).
-    std::optional<HostKind> host;
+    std::optional<HostKind> host = std::nullopt;
     // Virtual time from this many milliseconds; real time without one.
-    std::optional<uint32_t> virtualClockFrom;
+    std::optional<uint32_t> virtualClockFrom = std::nullopt;
+    // The memory host's desktop; 1024 x 768 at 32 bits without one.
+    std::optional<MemoryDesktopMode> memoryDesktop = std::nullopt;
 };
 
 // Sessions nest: an inner one starts from the defaults too, and when it ends

@@ -2,6 +2,7 @@
 
 #include "SessionParts.h"
 #include "platform/Clock.h"
+#include "platform/Host.h"
 
 namespace platform {
 
@@ -55,6 +56,8 @@ Session::Session(const SessionOptions& options) : parts_(std::make_unique<Sessio
     outer_ = g_running.exchange(parts_.get(), std::memory_order_acq_rel);
     // The clock belongs to the thread that starts the session.
     ClockUseVirtual(options.virtualClockFrom.has_value(), options.virtualClockFrom.value_or(0));
+    if (const auto& desktop = options.memoryDesktop)
+        SetMemoryDesktop(desktop->width, desktop->height, desktop->bitsPerPixel);
 }
 
 Session::~Session() {

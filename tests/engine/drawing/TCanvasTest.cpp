@@ -16,6 +16,7 @@
 #include "media/devices/TDispHooks.h"
 #include "platform/Clock.h"
 #include "platform/Host.h"
+#include "MemoryDesktop.h"
 #include "ui/TEngine.h"
 
 #include <gtest/gtest.h>
@@ -60,11 +61,8 @@ struct Image16 {
 
 class Canvas : public ::testing::Test {
 protected:
-    void SetUp() override {
-        platform::UseHost(platform::HostKind::Memory);
-        platform::ClockUseVirtual(true, 1000);
-        platform::SetMemoryDesktop(1024, 768, 32);
-    }
+    TEngine engine_{testsupport::MemoryDesktopOptions(32)};
+
     void TearDown() override { Shut(); }
     void Shut() {
         display.Close();

@@ -6,6 +6,7 @@
 #include "foundation/TMMTimer.h"
 
 #include "platform/Clock.h"
+#include "ui/TEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,7 @@ int32_t NewestCode() {
 
 class EngineOutOfMemory : public ::testing::Test {
 protected:
-    void SetUp() override { platform::ClockUseVirtual(true, 1000); }
+    TEngine engine_{platform::SessionOptions{.virtualClockFrom = 1000}};
 };
 
 TEST_F(EngineOutOfMemory, HandlerDispatchReportsErrorNine) {

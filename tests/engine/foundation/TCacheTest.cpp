@@ -3,6 +3,7 @@
 
 #include "TempDir.h"
 #include "platform/Clock.h"
+#include "ui/TEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -20,8 +21,9 @@ TErrorRec* Newest() {
 
 class Cache : public testing::Test {
 protected:
+    TEngine engine_{platform::SessionOptions{.virtualClockFrom = 1000}};
+
     void SetUp() override {
-        platform::ClockUseVirtual(true, 1000);
         cache = std::make_unique<TCache>();
         cache->Start();
     }

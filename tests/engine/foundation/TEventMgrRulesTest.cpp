@@ -8,6 +8,7 @@
 #include "platform/User.h"
 
 #include "HeadlessWindow.h"
+#include "ui/TEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -21,9 +22,12 @@ using platform::MouseButton;
 
 class EventMgrRules : public ::testing::Test {
 protected:
+    TEngine engine_{testsupport::HeadlessOptions(5000)};
+
     void SetUp() override {
         // Away from the desktop's origin, so that screen and client differ.
-        window = testsupport::OpenHeadlessWindow("MgrRules", 5000, 100, 50, 640, 480);
+        window = testsupport::OpenHeadlessWindow(
+            {.className = "MgrRules", .x = 100, .y = 50, .width = 640, .height = 480});
         GDL_initEvents(nullptr);
         ASSERT_NE(window, nullptr);
         mgr = std::make_unique<TEventMgr>();

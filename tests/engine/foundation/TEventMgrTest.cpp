@@ -8,6 +8,7 @@
 #include "platform/User.h"
 
 #include "HeadlessWindow.h"
+#include "ui/TEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -21,9 +22,12 @@ using platform::MouseButton;
 
 class TEventMgrTest : public ::testing::Test {
 protected:
+    TEngine engine_{testsupport::HeadlessOptions(1000)};
+
     void SetUp() override {
         // At the desktop's origin: client and screen points agree.
-        window = testsupport::OpenHeadlessWindow("MgrTest", 1000, 0, 0, 640, 480);
+        window =
+            testsupport::OpenHeadlessWindow({.className = "MgrTest", .width = 640, .height = 480});
         ASSERT_NE(window, nullptr);
         mgr = std::make_unique<TEventMgr>();
         mgr->InitQueue(window);

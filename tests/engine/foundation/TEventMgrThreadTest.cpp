@@ -9,6 +9,7 @@
 #include "platform/User.h"
 
 #include "HeadlessWindow.h"
+#include "ui/TEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@
 namespace {
 
 TEST(EventMgrThreads, TicksFromTheTimerThreadMeetTheMainThreadsReadsAndPosts) {
+    TEngine engine(testsupport::HeadlessOptions(std::nullopt));
     HWND window = testsupport::OpenHeadlessWindow(
         {.className = "MgrThreadTest", .proc = DefWindowProcA, .classStyle = 0});
     // On the session's default Windows 95 the ticks come from a multimedia timer.
@@ -76,6 +78,7 @@ LRESULT CALLBACK MakesTimers(HWND h, UINT m, WPARAM w, LPARAM l) {
 }
 
 TEST(EventMgrThreads, WindowProceduresMayMakeTimersWhileTheTickRuns) {
+    TEngine engine(testsupport::HeadlessOptions(std::nullopt));
     HWND window = testsupport::OpenHeadlessWindow(
         {.className = "MgrMakesTimers", .proc = MakesTimers, .classStyle = 0});
     // On the session's default Windows 95 the ticks come from a multimedia timer.

@@ -5,6 +5,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Kernel.h"
+#include "ui/TEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,7 @@ void Fast(void* target, uintptr_t) {
 }
 
 TEST(TMMTimerSkip, TicksDueWhileAnotherHandlerRunsAreDropped) {
-    platform::ClockUseVirtual(true, 1000);
+    TEngine engine({.virtualClockFrom = 1000});
     Log log;
     {
         TMMTimer slow, fast;

@@ -3,6 +3,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Module.h"
+#include "ui/TEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,7 @@ void Count(void* target, uintptr_t userWord) {
 
 class TMMTimerTest : public ::testing::Test {
 protected:
-    void SetUp() override { platform::ClockUseVirtual(true, 5000); }
+    TEngine engine_{platform::SessionOptions{.virtualClockFrom = 5000}};
 };
 
 TEST_F(TMMTimerTest, PeriodicUntilStoppedWithIntervalZero) {

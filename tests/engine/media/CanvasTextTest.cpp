@@ -16,6 +16,7 @@
 #include "FntWriter.h"
 #include "MemoryDesktop.h"
 #include "TempDir.h"
+#include "ui/TEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -29,8 +30,9 @@ constexpr uint32_t kBlue = 0x001F, kRed = 0xF800, kWhite = 0xFFFF;
 
 class CanvasText : public ::testing::Test {
 protected:
+    TEngine engine_{testsupport::MemoryDesktopOptions()};
+
     void SetUp() override {
-        testsupport::UseMemoryDesktop(16);
         TCache::Global().Start();
         display.SetClassName("CanvasText");
         display.SetTitle("Canvas Text");

@@ -10,6 +10,8 @@
 #include "media/animation/TMetaAni.h"
 #include "media/devices/TDirtyRects.h"
 #include "media/devices/TDispDev.h"
+#include "platform/Host.h"
+#include "ui/TEngine.h"
 
 #include "TempDir.h"
 
@@ -21,6 +23,8 @@ namespace check {
 
 class CaptureFixture : public ::testing::Test {
 protected:
+    TEngine engine_{testsupport::MemoryDesktopOptions()};
+
     void TearDown() override {
         display.Close();
         display.ReleaseLibrary();
@@ -29,7 +33,7 @@ protected:
     // A window of `width` x `height` drawing in `depth` bits on a desktop of
     // `desktop` bits.
     void OpenDisplay(int32_t width, int32_t height, int32_t depth, int desktop) {
-        testsupport::UseMemoryDesktop(desktop);
+        platform::SetMemoryDesktop(1024, 768, desktop);
         display.SetClassName("CaptureTest");
         display.SetDriverFlags(0x600);
         display.SetMode(width, height, depth);

@@ -6,7 +6,6 @@
 #include "WindowedLibrary.h"
 #include "MemoryDesktop.h"
 #include "FakeFullScreen.h"
-#include "TempDir.h"
 
 #include "drawing/TCanvas.h"
 #include "foundation/TError.h"
@@ -24,6 +23,7 @@
 #include "platform/Host.h"
 #include "platform/Registry.h"
 #include "platform/User.h"
+#include "ui/TEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -100,8 +100,8 @@ TEST_F(DirtyStore, TwoPagesPresentARectangleOnceFromEachList) {
 
 class WindowedRules : public ::testing::Test {
 protected:
+    TEngine engine_{testsupport::MemoryDesktopOptions()};
     void SetUp() override {
-        testsupport::UseMemoryDesktop();
         display.SetClassName("RulesTest");
         display.SetTitle("Rules");
         display.SetMode(800, 600, 16);
@@ -334,11 +334,11 @@ TEST_F(Brightness, NegativeDestinationsShiftTheSource) {
 
 class MouseRules : public ::testing::Test {
 protected:
-    void SetUp() override { testsupport::UseMemoryDesktopWithRegistryIn(folder_.Path()); }
+    // Full screen sets the AutoRun policy bit, in the test's own registry.
+    TEngine engine_{testsupport::MemoryDesktopOptions()};
     void TearDown() override {
         GDL_setMouseDC(nullptr);
         GDL_exit();
-        unsetenv("XDG_CONFIG_HOME");
     }
     GdlDeviceContext* Start(int32_t pages) {
         fakefs::reset({{16}, pages, false});
@@ -363,7 +363,6 @@ protected:
         const uint8_t* p = fakefs::state()->memory;
         return {p, p + size_t(fakefs::state()->pageSize) * size_t(pages)};
     }
-    testsupport::TempDir folder_;
 };
 
 // Edges: the box clipped to the page on every side, positions clamped at 0;

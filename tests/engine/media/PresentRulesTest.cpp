@@ -9,6 +9,7 @@
 #include "media/devices/TDispHooks.h"
 #include "platform/Host.h"
 #include "platform/User.h"
+#include "ui/TEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +22,9 @@ constexpr int32_t W = 800, H = 600;
 
 class PresentRules : public ::testing::Test {
 protected:
+    TEngine engine_{testsupport::MemoryDesktopOptions()};
+
     void SetUp() override {
-        testsupport::UseMemoryDesktop();
         display.SetClassName("PresentRules");
         display.SetTitle("Present Rules");
         display.SetDriverFlags(0x600);

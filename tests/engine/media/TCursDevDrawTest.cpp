@@ -28,6 +28,7 @@
 #include "platform/Module.h"
 #include "platform/Thread.h"
 #include "platform/User.h"
+#include "ui/TEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -95,9 +96,12 @@ public:
 
 class CursorTest : public ::testing::Test {
 protected:
+    TEngine engine_{
+        platform::SessionOptions{.host = platform::HostKind::Memory,
+                                 .virtualClockFrom = 1000,
+                                 .memoryDesktop = platform::MemoryDesktopMode{640, 480, 24}}};
+
     void SetUp() override {
-        testsupport::StartHeadless(1000);
-        platform::SetMemoryDesktop(640, 480, 24);
         TCache::Global().Start();
         picture = dir.Write("arrow.bmp", CursorPicture(6, 4));
     }
@@ -358,10 +362,9 @@ TEST_F(CursorTest, AChangedKeepRedrawsThePictureCursor) {
 }
 
 TEST_F(CursorTest, PollDrawsIntoTheWindowAndPutsItBackExactly) {
-    HWND window = testsupport::OpenHeadlessWindow(
-        {.className = "PollTest", .width = 64, .height = 48, .virtualFromMs = 1000});
+    HWND window =
+        testsupport::OpenHeadlessWindow({.className = "PollTest", .width = 64, .height = 48});
     ASSERT_NE(window, nullptr);
-    platform::SetMemoryDesktop(640, 480, 24);
     HDC wdc = GetDC(window);
     HBRUSH green = CreateSolidBrush(RGB(0, 255, 0));
     RECT all{0, 0, 64, 48};

@@ -8,6 +8,7 @@
 #include "media/devices/TDispDev.h"
 #include "media/devices/TDispHooks.h"
 #include "platform/User.h"
+#include "ui/TEngine.h"
 
 #include "MemoryDesktop.h"
 
@@ -203,7 +204,7 @@ TEST(TCursDevTest, HidingMarksAnUpdateOnce) {
 // so the thread never draws through a freed one. On real time; asserts only
 // that it ends with the thread joined and no display left to draw into.
 TEST(TCursDevTest, ThreadDrawsWhileTheDisplayIsRebuiltAndClosed) {
-    testsupport::UseMemoryDesktop(24);
+    TEngine engine(testsupport::MemoryDesktopOptions(24));
     TError::ClearLists();
     TDispDev& display = TDispDev::Global();
     display.SetClassName("CursorThread");

@@ -17,6 +17,7 @@
 #include "IconWriter.h"
 #include "MemoryDesktop.h"
 #include "TempDir.h"
+#include "ui/TEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -38,8 +39,9 @@ struct Receiver : TComp {
 
 class CursDevLifetime : public ::testing::Test {
 protected:
+    TEngine engine_{testsupport::MemoryDesktopOptions(24)};
+
     void SetUp() override {
-        testsupport::UseMemoryDesktop(24);
         TCache::Global().Start();
         tools::BmpImage bmp{6, 5, 24, std::vector<uint8_t>(6 * 5 * 3, 200), {}};
         picture = dir.Write("p.bmp", tools::WriteBmp(bmp));

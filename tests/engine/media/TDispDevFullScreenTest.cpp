@@ -15,7 +15,7 @@
 #include "platform/Host.h"
 #include "platform/Registry.h"
 
-#include "TempDir.h"
+#include "ui/TEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -33,8 +33,6 @@ const TLinkedDriver kLinked[4] = {{fakefs::kFiles[0], fakefs::headerOf(0)},
 class FullScreen : public ::testing::Test {
 protected:
     void SetUp() override {
-        // Full screen sets the AutoRun policy bit: keep it in a folder of ours.
-        testsupport::UseMemoryDesktopWithRegistryIn(folder_.Path());
         TDispDev::SetLinkedDrivers(kLinked, 4);
         fakefs::reset({});
         display.SetClassName("FullScreenTest");
@@ -42,9 +40,6 @@ protected:
         display.SetMode(800, 600, 16);
     }
     void TearDown() override {
-        struct Restore {
-            ~Restore() { unsetenv("XDG_CONFIG_HOME"); }
-        } restore;
         display.Close();
         display.ReleaseLibrary();
     }
@@ -55,8 +50,9 @@ protected:
         return display.Open();
     }
 
+    // Full screen sets the AutoRun policy bit, in the test's own registry.
+    TEngine engine_{testsupport::MemoryDesktopOptions()};
     TDispDev display;
-    testsupport::TempDir folder_;
 };
 
 TEST_F(FullScreen, OpensThroughTheLinkedDriver) {

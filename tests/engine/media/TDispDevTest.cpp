@@ -16,6 +16,7 @@
 #include "platform/Gdi.h"
 #include "platform/Host.h"
 #include "platform/User.h"
+#include "ui/TEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -28,8 +29,9 @@ int g_activations = 0;
 
 class Display : public ::testing::Test {
 protected:
+    TEngine engine_{testsupport::MemoryDesktopOptions()};
+
     void SetUp() override {
-        testsupport::UseMemoryDesktop();
         g_running = false;
         g_activations = 0;
         display.SetClassName("DisplayTest");

@@ -15,6 +15,7 @@
 #include "media/animation/TMetaAni.h"
 #include "platform/ByteStream.h"
 #include "platform/Vfw.h"
+#include "ui/TEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -239,7 +240,8 @@ TEST_F(TMetaAniTest, TheCurrentFrameIsNotReadAgain) {
 // A raw stream whose chunks are not all one frame is decompressed, into
 // 5:6:5 when the display draws in 16 bits.
 TEST_F(TMetaAniTest, DecompressedIntoWhatTheDisplayWants) {
-    testsupport::UseMemoryDesktop(16);
+    TEngine engine(testsupport::MemoryDesktopOptions());
+    TCache::Global().Start();
     TDispDev& display = TDispDev::Global();
     display.SetClassName("AniTest");
     display.SetDriverFlags(0x600);
@@ -617,6 +619,8 @@ std::vector<ChunkAt> Chunks(const Bytes& file, const char* id) {
 
 class AviAniCheckTest : public check::MediaFixture {
 protected:
+    TEngine engine_{testsupport::MemoryDesktopOptions()};
+
     void TearDown() override {
         if (displayOpen) {
             TDispDev::Global().Close();
@@ -625,7 +629,7 @@ protected:
         check::MediaFixture::TearDown();
     }
     void OpenDisplay(int32_t depth) {
-        testsupport::UseMemoryDesktop(depth == 24 ? 24 : depth == 8 ? 8 : 16);
+        platform::SetMemoryDesktop(1024, 768, depth == 24 ? 24 : depth == 8 ? 8 : 16);
         TDispDev& display = TDispDev::Global();
         display.SetClassName("AviCheck");
         display.SetDriverFlags(0x600);

@@ -5,6 +5,7 @@
 #include "media/devices/TRandom.h"
 #include "platform/Clock.h"
 #include "platform/Kernel.h"
+#include "ui/TEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@
 namespace {
 
 TEST(TRandom, SeedsFromTheClockOnceAndDrawsBelowTheBound) {
-    platform::ClockUseVirtual(true, 4321);
+    TEngine engine({.virtualClockFrom = 4321});
     TRandom random;
     const uint32_t bounds[] = {6, 1, 70000, 0xFFFFFFFFu, 3};
     std::vector<uint32_t> got;
@@ -28,7 +29,7 @@ TEST(TRandom, SeedsFromTheClockOnceAndDrawsBelowTheBound) {
 }
 
 TEST(TRandom, EachInstanceSeedsTheOneGeneratorOnItsFirstDraw) {
-    platform::ClockUseVirtual(true, 100);
+    TEngine engine({.virtualClockFrom = 100});
     TRandom first, second;
     first.Next(10);
     platform::ClockAdvance(50);
@@ -42,7 +43,7 @@ TEST(TRandom, EachInstanceSeedsTheOneGeneratorOnItsFirstDraw) {
 }
 
 TEST(TRandom, BoundZeroAnswersZeroAndDrawsNothing) {
-    platform::ClockUseVirtual(true, 7);
+    TEngine engine({.virtualClockFrom = 7});
     TRandom random;
     EXPECT_EQ(random.Next(0), 0u);
     EXPECT_TRUE(random.IsSeeded());
@@ -102,7 +103,7 @@ struct Draw {
 // at that moment; bounds above 65535 are used whole; a bound of 1 gives 0,
 // one of 0 answers 0.
 TEST(RandomCheck, SourcesSeedLazilyFromTheClock) {
-    platform::ClockUseVirtual(true, 5000);
+    TEngine engine({.virtualClockFrom = 5000});
     const uint32_t start = timeGetTime();
     TRandom sources[2];
     EXPECT_FALSE(sources[0].IsSeeded());

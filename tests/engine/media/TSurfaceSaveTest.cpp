@@ -6,7 +6,7 @@
 #include "media/devices/TDispDev.h"
 
 #include "MemoryDesktop.h"
-#include "TempDir.h"
+#include "ui/TEngine.h"
 
 #include "gdl/blit.h"
 #include "gdl/ddraw.h"
@@ -25,12 +25,9 @@ namespace {
 
 class SurfaceSave : public ::testing::TestWithParam<int32_t> {
 protected:
-    void SetUp() override { testsupport::UseMemoryDesktopWithRegistryIn(folder_.Path(), 32); }
-    void TearDown() override {
-        GDL_exit();
-        unsetenv("XDG_CONFIG_HOME");
-    }
-    testsupport::TempDir folder_;
+    void TearDown() override { GDL_exit(); }
+    // Full screen sets the AutoRun policy bit, in the test's own registry.
+    TEngine engine_{testsupport::MemoryDesktopOptions(32)};
 };
 
 GdlDeviceContext* openScreen(int32_t bits) {

@@ -15,6 +15,7 @@
 #include "media/sound/TSndDev.h"
 #include "platform/Host.h"
 #include "ui/TWinApp.h"
+#include "ui/TEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -24,8 +25,9 @@ namespace uitest {
 
 template <class App> class AppTest : public ::testing::Test {
 protected:
+    TEngine engine_{testsupport::MemoryDesktopOptions()};
+
     void SetUp() override {
-        testsupport::UseMemoryDesktop(16);
         display.SetDriverFlags(0);
         display.SetMode(640, 480, 8);
         TSndDev::Global().SetOutputFlags(0);

@@ -4,6 +4,7 @@
 #include "MemoryDesktop.h"
 
 #include "foundation/TError.h"
+#include "ui/TEngine.h"
 #include "ui/TWinApp.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,7 @@ int32_t NewestCode() {
 }
 
 TEST(UiOutOfMemory, ApplicationWithoutCapturePartsReportsErrorNine) {
-    testsupport::UseMemoryDesktop(16);
+    TEngine engine(testsupport::MemoryDesktopOptions());
     std::unique_ptr<TWinApp> app;
     {
         testsupport::AllocationsFail fail;

@@ -95,7 +95,6 @@ void ExpectFresh(int run) {
 // cursor thread drawing, the sound device playing, the frame tick and a
 // multimedia timer running, an error raised and a registry value written.
 void UseEverything(int run, TMetaCur& shape) {
-    testsupport::UseMemoryDesktopKeepingTheClock(16);
     TDispDev& display = TDispDev::Global();
     display.SetClassName("EngineTest");
     display.SetDriverFlags(0x600);
@@ -145,7 +144,7 @@ TEST(TEngineTest, BuildsAndDestroysTheWholeEngineAHundredTimes) {
         // folder of its own, so a value seen again could only come from what
         // the last run left in memory.
         testsupport::FreshConfigFolder config;
-        TEngine engine({.host = platform::HostKind::Memory, .virtualClockFrom = 1000});
+        TEngine engine(testsupport::MemoryDesktopOptions());
         ExpectFresh(run);
         UseEverything(run, shape);
         if (HasFatalFailure()) return;
@@ -178,9 +177,8 @@ TEST(TEngineTest, AnApplicationLeftRunningIsStoppedWhenItsEngineGoes) {
     testsupport::TempDir dir;
     std::unique_ptr<TWinApp> app;
     {
-        TEngine inner({.host = platform::HostKind::Memory, .virtualClockFrom = 1000});
+        TEngine inner(testsupport::MemoryDesktopOptions());
         app = std::make_unique<TWinApp>();
-        testsupport::UseMemoryDesktopKeepingTheClock(16);
         app->SetPaths((dir.Path() / "adv").c_str());
         TDispDev::Global().SetDriverFlags(0x600);
         TDispDev::Global().SetMode(64, 48, 16);

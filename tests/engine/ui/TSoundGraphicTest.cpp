@@ -70,7 +70,6 @@ protected:
         platform::SetSoundDeviceCount(1);
         platform::SetSoundSink(platform::SoundSinkChoice::Recording);
         platform::SetSoundRecording(true);
-        platform::ClockUseVirtual(true, 1000);
         TSndDev::Global().SetOutputFlags(1);
         ASSERT_EQ(TSndDev::Global().Attach(nullptr), 1);
         TSndDev::Global().SetEnabled(true);

@@ -14,6 +14,7 @@
 #include "media/devices/TDispHooks.h"
 #include "ui/TControl.h"
 #include "ui/TFocusCtl.h"
+#include "ui/TEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -114,10 +115,11 @@ inline std::vector<TEvent> TakeQueued() {
 
 class UiTest : public ::testing::Test {
 protected:
+    TEngine engine_{testsupport::MemoryDesktopOptions()};
+
     static constexpr int32_t kWidth = Root::kWidth, kHeight = Root::kHeight;
 
     void SetUp() override {
-        testsupport::UseMemoryDesktop(16);
         display.SetClassName("UiTest");
         display.SetTitle("UI Test");
         display.SetDriverFlags(0x600);
