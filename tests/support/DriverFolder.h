@@ -1,7 +1,7 @@
 // A test whose graphics library runs on a 32-bit memory desktop, with the
 // registry and the working folder in a folder of its own: driver files the
-// test writes there are the ones the library finds. The working folder is
-// given back after each test (the test program resets the library).
+// test writes there are the ones the library finds. The library is reset
+// and the working folder given back after each test.
 #pragma once
 
 #include "MemoryDesktop.h"
@@ -24,7 +24,12 @@ protected:
         was_ = std::filesystem::current_path();
         std::filesystem::current_path(dir_.Path());
     }
-    void TearDown() override { std::filesystem::current_path(was_); }
+    // The library shuts down here, while this fixture's session still
+    // stands (the test program's own reset comes after the session ended).
+    void TearDown() override {
+        GDL_resetLibrary();
+        std::filesystem::current_path(was_);
+    }
     TempDir dir_;
 
 private:
