@@ -93,6 +93,11 @@ void keyed::SetWideCode(bool on) {
 #endif
 }
 
+void keyed::ResetCodeToProcessor() {
+    SetWideCode(true);
+    SetWide512Code(true);
+}
+
 namespace {
 
 // Checks, clipping and pixel access, then the pair of the two depths drawn

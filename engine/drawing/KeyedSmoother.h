@@ -108,6 +108,8 @@ void SetWideCode(bool on);
 // turn it off to check the AVX2 build there too.
 bool Wide512Code();
 void SetWide512Code(bool on);
+// Both switches back to what the processor runs, as the program starts.
+void ResetCodeToProcessor();
 #if defined(__clang__)
 #define ADV_KEYED_512 "avx512f,avx512bw,avx512vl"
 #else // GCC keeps to 256-bit vectors unless told

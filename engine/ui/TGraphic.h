@@ -92,9 +92,10 @@ public:
     // From this many children on, a region walk visits them through an
     // index of where they lie, so that a frame's walks grow with the
     // children instead of with their square. Both walks visit the children
-    // that act in the same order; the setting lets a test compare them.
+    // that act in the same order; the setting lets a test compare them. It
+    // belongs to the running engine and ends with it.
     static constexpr int32_t kIndexedChildrenDefault = 24;
-    static void SetIndexedChildren(int32_t from) { indexedChildren_ = from; }
+    static void SetIndexedChildren(int32_t from);
     static TComp* GetApplication();
 
     // --- Tree and visibility ---
@@ -174,7 +175,6 @@ private:
     // Gives the event to the children from the back or the front, skipping
     // those up to and including the region origin when one is set.
     void RegionToChildren(TEvent* event, bool fromFront, bool skipToOrigin);
-    static int32_t indexedChildren_;
     void IndexedRegionToChildren(TEvent* event, bool fromFront, bool skipToOrigin);
     // Whether giving the region event to this graphic, a leaf of the walks,
     // would leave everything as it is: it is hidden, or it neither marks nor

@@ -2,6 +2,7 @@
 // what opaque graphics in front cover and mark what see-through ones show.
 #include "ui/TGraphic.h"
 
+#include "foundation/TServices.h"
 #include "ui/TRegionIndex.h"
 
 #include <algorithm>
@@ -36,10 +37,22 @@ TRegionIndex::Ask AskOf(const TEvent* event) {
     return ask;
 }
 
+// From how many children on the engine's region walks take the index.
+struct IndexedChildren : TEnginePart {
+    int32_t from = TGraphic::kIndexedChildrenDefault;
+};
+
+// The running engine's setting, the default while none runs.
+int32_t IndexedChildrenFrom() {
+    const IndexedChildren* setting = EnginePartOrNull<IndexedChildren>();
+    return setting ? setting->from : TGraphic::kIndexedChildrenDefault;
+}
+
 } // namespace
 
-// Process-wide: a switch tests and benchmarks set to compare the indexed walk with the plain one.
-int32_t TGraphic::indexedChildren_ = TGraphic::kIndexedChildrenDefault;
+void TGraphic::SetIndexedChildren(int32_t from) {
+    EnginePart<IndexedChildren>("region walks' setting").from = from;
+}
 
 // --- Region walks --------------------------------------------------------------------
 
@@ -57,7 +70,10 @@ void TGraphic::PassUp(TEvent* event) {
 }
 
 void TGraphic::RegionToChildren(TEvent* event, bool fromFront, bool skipToOrigin) {
-    if (ChildNodeCount() >= indexedChildren_) {
+    // A leaf has nothing to walk, so only a graphic with children looks the
+    // setting up, once for its whole walk.
+    const int32_t children = ChildNodeCount();
+    if (children > 0 && children >= IndexedChildrenFrom()) {
         IndexedRegionToChildren(event, fromFront, skipToOrigin);
         return;
     }

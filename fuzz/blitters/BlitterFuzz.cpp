@@ -135,8 +135,7 @@ void Blitters(Bytes& in) {
             KeptPlan(dst, src, bg, srcPitch, sw, sh, srcDepth, dstPitch, dw, dh, width, height,
                      dstDepth, x, y, dstX, dstY);
     }
-    keyed::SetWideCode(true);
-    keyed::SetWide512Code(true);
+    keyed::ResetCodeToProcessor();
     TCanvasBlit::SetBufferHeap(nullptr, nullptr);
     TCanvasBlit::SetContextSource(nullptr);
     GDL_selectCurrentDC(nullptr);

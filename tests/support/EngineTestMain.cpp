@@ -2,11 +2,15 @@
 // engine (with its platform session) around every test.
 #include "FreshState.h"
 
+#include "drawing/KeyedSmoother.h"
 #include "ui/TEngine.h"
 
 namespace {
 
 struct FreshEngine : testsupport::FreshStateHolder {
+    // The drawing code's builds are the process's: a test that switches
+    // them leaves the next one the processor's own.
+    ~FreshEngine() override { keyed::ResetCodeToProcessor(); }
     TEngine engine;
 };
 

@@ -16,17 +16,14 @@
 
 namespace worldtest {
 
-// Runs the drawing code's wide (AVX2) build or its baseline build while it
-// lives.
-// `wide512` off keeps the loops also built for AVX-512 on their AVX2 build.
+// Switches the drawing code to its wide (AVX2) build or its baseline build;
+// the test programs' fresh state puts back the processor's own after each
+// test. `wide512` off keeps the loops also built for AVX-512 on their AVX2
+// build.
 struct TBuild {
     explicit TBuild(bool wide, bool wide512 = true) {
         keyed::SetWideCode(wide);
         keyed::SetWide512Code(wide512);
-    }
-    ~TBuild() {
-        keyed::SetWideCode(true);
-        keyed::SetWide512Code(true);
     }
     TBuild(const TBuild&) = delete;
     TBuild& operator=(const TBuild&) = delete;

@@ -60,7 +60,6 @@ TEST_F(KeyedBlitTest, EveryPairAndPathMatchesTheModel) {
                         RunCase(sd, dd, shape, Rand(1, 70), Rand(1, 60), drawn);
                         if (HasFatalFailure()) break;
                     }
-        keyed::SetWideCode(true);
         if (HasFatalFailure()) return;
         EXPECT_GT(drawn, cases / 3);
     }

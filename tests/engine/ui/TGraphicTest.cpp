@@ -1080,7 +1080,6 @@ protected:
         crowd.clear();
         panel.Detach();
         Frame();
-        TGraphic::SetIndexedChildren(TGraphic::kIndexedChildrenDefault);
         return t;
     }
 };
@@ -1226,7 +1225,6 @@ protected:
         }
         scene.reset();
         Frame();
-        TGraphic::SetIndexedChildren(TGraphic::kIndexedChildrenDefault);
         return t;
     }
 };
@@ -1318,7 +1316,6 @@ protected:
         meddler.Detach();
         room.Detach();
         Frame();
-        TGraphic::SetIndexedChildren(TGraphic::kIndexedChildrenDefault);
         return t;
     }
 };
