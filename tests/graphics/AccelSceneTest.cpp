@@ -8,7 +8,7 @@
 // line's and the 1-bit image's entries.
 #include "GdlScene.h"
 #include "LinkedDrivers.h"
-#include "MemoryDesktop.h"
+#include "LibraryDesktop.h"
 #include "PixelCheck.h"
 #include "SeededFont.h"
 #include "TempDir.h"
@@ -45,7 +45,6 @@ struct Case {
 template <typename Param> class AccelFolder : public ::testing::TestWithParam<Param> {
 protected:
     void SetUp() override {
-        testsupport::UseMemoryDesktopWithRegistryIn(folder_.Path(), 32);
         was_ = std::filesystem::current_path();
         std::filesystem::current_path(folder_.Path());
     }
@@ -73,6 +72,7 @@ protected:
         return *memory ? screen : nullptr;
     }
     testsupport::TempDir folder_;
+    testsupport::LibraryDesktop desktop_{folder_.Path(), 32};
     std::filesystem::path was_;
 };
 

@@ -8,7 +8,7 @@
 // part on a tie of the decision value: the banked line takes the step along
 // the major axis only, the packed one also steps along the minor axis.
 #include "LinkedDrivers.h"
-#include "MemoryDesktop.h"
+#include "LibraryDesktop.h"
 #include "TempDir.h"
 #include "VbeCards.h"
 
@@ -43,7 +43,6 @@ struct Rng {
 
 class BankedMemoryParity : public ::testing::Test {
 protected:
-    void SetUp() override { testsupport::UseMemoryDesktopWithRegistryIn(folder_.Path(), 32); }
     void TearDown() override { GDL_exit(); }
     // The SVGA drivers alone on `card` (with every mode VGA-incompatible, so
     // that palettes go through the BIOS, when `incompatible`), a display
@@ -58,6 +57,7 @@ protected:
         return GDL_createDisplayDCPages(2);
     }
     testsupport::TempDir folder_;
+    testsupport::LibraryDesktop desktop_{folder_.Path(), 32};
 };
 
 // A memory context of `bits` filled with noise, its palette the screen's or

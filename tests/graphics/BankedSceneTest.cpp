@@ -6,7 +6,7 @@
 // draws the scene through the planes.
 #include "LinkedDrivers.h"
 #include "GdlScene.h"
-#include "MemoryDesktop.h"
+#include "LibraryDesktop.h"
 #include "PixelCheck.h"
 #include "TempDir.h"
 
@@ -33,7 +33,6 @@ namespace {
 
 class BankedScene : public ::testing::Test {
 protected:
-    void SetUp() override { testsupport::UseMemoryDesktopWithRegistryIn(folder_.Path(), 32); }
     void TearDown() override { GDL_exit(); }
     // The library on `card` with the SVGA drivers alone, a display context
     // of `pages` in the mode of that size and depth.
@@ -50,6 +49,7 @@ protected:
         return GDL_createDisplayDCPages(pages);
     }
     testsupport::TempDir folder_;
+    testsupport::LibraryDesktop desktop_{folder_.Path(), 32};
 };
 
 TEST_F(BankedScene, EveryCardAndPageMatchesAMemoryContext) {

@@ -4,7 +4,7 @@
 // capability bits; a second display context and a recovery from a lost
 // surface keep it.
 #include "LinkedDrivers.h"
-#include "MemoryDesktop.h"
+#include "LibraryDesktop.h"
 #include "TempDir.h"
 
 #include "gdl/blit.h"
@@ -26,7 +26,6 @@ namespace {
 
 class DirectDrawAccess : public ::testing::Test {
 protected:
-    void SetUp() override { testsupport::UseMemoryDesktopWithRegistryIn(folder_.Path(), 32); }
     void TearDown() override { GDL_exit(); }
     int32_t Start(const char* card, int32_t width, int32_t height, int32_t bits) {
         GDL_exit();
@@ -36,6 +35,7 @@ protected:
         return GDL_init(&driver, &mode, ".") ? mode : -1;
     }
     testsupport::TempDir folder_;
+    testsupport::LibraryDesktop desktop_{folder_.Path(), 32};
 };
 
 int32_t answerResume(GdlDeviceContext*, int32_t) {

@@ -3,7 +3,7 @@
 // memory through flips, the palette, the off-screen context, the lock
 // wrappers, and lost surfaces recovered at every retry point.
 #include "LinkedDrivers.h"
-#include "MemoryDesktop.h"
+#include "LibraryDesktop.h"
 #include "TempDir.h"
 
 #include "gdl/blit.h"
@@ -29,7 +29,6 @@ namespace {
 
 class DirectDrawDriver : public ::testing::Test {
 protected:
-    void SetUp() override { testsupport::UseMemoryDesktopWithRegistryIn(folder_.Path(), 32); }
     void TearDown() override { GDL_exit(); }
 
     // The library started on an adapter with the DirectDraw drivers (and
@@ -52,6 +51,7 @@ protected:
     }
 
     testsupport::TempDir folder_;
+    testsupport::LibraryDesktop desktop_{folder_.Path(), 32};
 };
 
 // A banked family that claims every 16-bit mode before DirectDraw detects.

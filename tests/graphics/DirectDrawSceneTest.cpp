@@ -3,7 +3,7 @@
 // against the same scene on a memory context of that format.
 #include "LinkedDrivers.h"
 #include "GdlScene.h"
-#include "MemoryDesktop.h"
+#include "LibraryDesktop.h"
 #include "PixelCheck.h"
 #include "TempDir.h"
 
@@ -28,9 +28,9 @@ struct Case {
 
 class DirectDrawScene : public ::testing::TestWithParam<Case> {
 protected:
-    void SetUp() override { testsupport::UseMemoryDesktopWithRegistryIn(folder_.Path(), 32); }
     void TearDown() override { GDL_exit(); }
     testsupport::TempDir folder_;
+    testsupport::LibraryDesktop desktop_{folder_.Path(), 32};
 };
 
 TEST_P(DirectDrawScene, EveryPageMatchesAMemoryContext) {

@@ -4,7 +4,7 @@
 // square elsewhere), the mode X records and the contexts of those modes
 // included; every driver is named after its file, as the mode names show.
 #include "LinkedDrivers.h"
-#include "MemoryDesktop.h"
+#include "LibraryDesktop.h"
 #include "TempDir.h"
 
 #include "gdl/dc.h"
@@ -73,9 +73,9 @@ TEST(DriverRecords, EveryDriverIsNamedAfterItsFile) {
 
 class ModeXContexts : public ::testing::Test {
 protected:
-    void SetUp() override { testsupport::UseMemoryDesktopWithRegistryIn(folder_.Path(), 32); }
     void TearDown() override { GDL_exit(); }
     testsupport::TempDir folder_;
+    testsupport::LibraryDesktop desktop_{folder_.Path(), 32};
 };
 
 // The library's size table names modes 7 to 10 by other sizes; the contexts

@@ -5,7 +5,7 @@
 // context into the window at 8, 15, 16 and 32 bits.
 #include "LinkedDrivers.h"
 #include "GdlScene.h"
-#include "MemoryDesktop.h"
+#include "LibraryDesktop.h"
 #include "PixelCheck.h"
 #include "TempDir.h"
 
@@ -65,7 +65,6 @@ void pump() {
 
 class FullScreenDib : public ::testing::Test {
 protected:
-    void SetUp() override { testsupport::UseMemoryDesktopWithRegistryIn(folder_.Path(), 32); }
     void TearDown() override { GDL_exit(); }
 
     // The library started with the DIB drivers (and DirectDraw's when asked).
@@ -79,6 +78,7 @@ protected:
     }
 
     testsupport::TempDir folder_;
+    testsupport::LibraryDesktop desktop_{folder_.Path(), 32};
 };
 
 TEST_F(FullScreenDib, DetectKeepsEachAcceptedWideSettingOnce) {

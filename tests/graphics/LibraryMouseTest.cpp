@@ -2,7 +2,7 @@
 // show counts, the pixels under the software cursor across moves and page
 // flips, save buffers that cannot be allocated, and the hardware cursor.
 #include "LinkedDrivers.h"
-#include "MemoryDesktop.h"
+#include "LibraryDesktop.h"
 #include "FakeFullScreen.h"
 
 #include "gdl/blit.h"
@@ -32,10 +32,6 @@ constexpr int32_t kWidth = 640, kHeight = 480;
 
 class Mouse : public ::testing::Test {
 protected:
-    void SetUp() override {
-        // Full screen sets the AutoRun policy bit: keep it in a folder of ours.
-        testsupport::UseMemoryDesktopWithRegistryIn(folder_.Path());
-    }
     void TearDown() override {
         GDL_setMouseDC(nullptr);
         GDL_exit();
@@ -72,6 +68,8 @@ protected:
         return {p, p + kWidth * kHeight};
     }
     testsupport::TempDir folder_;
+    // Full screen sets the AutoRun policy bit: keep it in a folder of ours.
+    testsupport::LibraryDesktop desktop_{folder_.Path(), 16};
 };
 
 TEST_F(Mouse, ShowCountsNest) {

@@ -4,7 +4,7 @@
 // format row by row, and the scan-out equals it through the same palette.
 #include "LinkedDrivers.h"
 #include "GdlScene.h"
-#include "MemoryDesktop.h"
+#include "LibraryDesktop.h"
 #include "PixelCheck.h"
 #include "TempDir.h"
 
@@ -32,9 +32,9 @@ struct Case {
 
 class LinearScene : public ::testing::TestWithParam<Case> {
 protected:
-    void SetUp() override { testsupport::UseMemoryDesktopWithRegistryIn(folder_.Path(), 32); }
     void TearDown() override { GDL_exit(); }
     testsupport::TempDir folder_;
+    testsupport::LibraryDesktop desktop_{folder_.Path(), 32};
 };
 
 TEST_P(LinearScene, EveryPageMatchesAMemoryContext) {

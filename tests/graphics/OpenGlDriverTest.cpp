@@ -3,7 +3,7 @@
 // wrappers, the unload, and through Mesa the 1-bit images and bitmap-font
 // text against PACK32's pixels at every clip, the unpack state kept.
 #include "LinkedDrivers.h"
-#include "MemoryDesktop.h"
+#include "LibraryDesktop.h"
 #include "TempDir.h"
 #include "TextTestFonts.h"
 
@@ -32,10 +32,7 @@ namespace {
 
 class OpenGlDriver : public ::testing::Test {
 protected:
-    void SetUp() override {
-        testsupport::UseMemoryDesktopWithRegistryIn(folder_.Path(), 32);
-        platform::UseAdapter("ddraw-4mb");
-    }
+    void SetUp() override { platform::UseAdapter("ddraw-4mb"); }
     void TearDown() override { GDL_exit(); }
 
     static bool MesaPresent() {
@@ -54,6 +51,7 @@ protected:
     }
 
     testsupport::TempDir folder_;
+    testsupport::LibraryDesktop desktop_{folder_.Path(), 32};
 };
 
 TEST_F(OpenGlDriver, HardwareTestForEachBranchAndSetting) {

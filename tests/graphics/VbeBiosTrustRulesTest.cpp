@@ -4,7 +4,7 @@
 // every other BIOS, and one too old for a protected-mode interface, is
 // called through interrupt 10h, with the same pixels and colours.
 #include "LinkedDrivers.h"
-#include "MemoryDesktop.h"
+#include "LibraryDesktop.h"
 #include "TempDir.h"
 #include "VbeCards.h"
 
@@ -50,7 +50,6 @@ size_t callsOf(uint16_t function) {
 
 class VbeBiosTrust : public ::testing::Test {
 protected:
-    void SetUp() override { testsupport::UseMemoryDesktopWithRegistryIn(folder_.Path(), 32); }
     void TearDown() override { GDL_exit(); }
     // The banked card with the support library's virtual framebuffer, its
     // OEM string and version replaced, from VBE 2.0 on every mode
@@ -68,6 +67,7 @@ protected:
         return GDL_init(&driver, &mode, ".") ? mode : -1;
     }
     testsupport::TempDir folder_;
+    testsupport::LibraryDesktop desktop_{folder_.Path(), 32};
 };
 
 TEST_F(VbeBiosTrust, ProtectedModeRoutinesOnlyForTheNamedBios) {

@@ -3,7 +3,7 @@
 // memory), virtual screens, refresh rates through GTF with the card's clocks
 // (against published GTF figures) and the CRTC block's polarity rules.
 #include "LinkedDrivers.h"
-#include "MemoryDesktop.h"
+#include "LibraryDesktop.h"
 #include "TempDir.h"
 #include "VbeCards.h"
 
@@ -33,7 +33,6 @@ namespace {
 
 class VbeSupport : public ::testing::Test {
 protected:
-    void SetUp() override { testsupport::UseMemoryDesktopWithRegistryIn(folder_.Path(), 32); }
     void TearDown() override {
         GDL_exit(); // on the test's BIOS: the hook goes with the session after it
     }
@@ -50,6 +49,7 @@ protected:
     }
     int32_t mode_ = -1;
     testsupport::TempDir folder_;
+    testsupport::LibraryDesktop desktop_{folder_.Path(), 32};
 };
 
 void failEverything(platform::RealModeRegs* r, uint8_t*) {

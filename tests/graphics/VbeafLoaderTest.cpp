@@ -2,7 +2,7 @@
 // status with its message, images whose fields do not hold together, the
 // mappings made once, drivers older than 2.0, the banked-only case, the
 // bank routine's buffer, and the driver held by the \\.\GDLHELP device.
-#include "MemoryDesktop.h"
+#include "LibraryDesktop.h"
 #include "TempDir.h"
 #include "VbeafWriter.h"
 
@@ -45,7 +45,6 @@ void recordBox(const char* text, const char* caption, uint32_t) {
 class VbeafLoader : public ::testing::Test {
 protected:
     void SetUp() override {
-        testsupport::UseMemoryDesktopWithRegistryIn(dir_.Path().string(), 32);
         was_ = std::filesystem::current_path();
         std::filesystem::create_directories(dir_.Path() / "here");
         std::filesystem::current_path(dir_.Path() / "here");
@@ -71,6 +70,7 @@ protected:
     }
     std::string Folder(const std::string& name) const { return (dir_.Path() / name).string(); }
     testsupport::TempDir dir_;
+    testsupport::LibraryDesktop desktop_{dir_.Path(), 32};
     std::filesystem::path was_;
 };
 

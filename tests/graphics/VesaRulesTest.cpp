@@ -4,7 +4,7 @@
 // version lacks), the window of a 16-colour mode, the VBE mode set leaving
 // the DAC at 6 bits; and the drivers' mode set again after a suspension.
 #include "LinkedDrivers.h"
-#include "MemoryDesktop.h"
+#include "LibraryDesktop.h"
 #include "TempDir.h"
 
 #include "gdl/draw.h"
@@ -110,7 +110,6 @@ TEST_F(VesaRules, ModeSetLeavesTheDacAtSixBits) {
 
 class VesaRestore : public ::testing::Test {
 protected:
-    void SetUp() override { testsupport::UseMemoryDesktopWithRegistryIn(folder_.Path(), 32); }
     void TearDown() override { GDL_exit(); }
     bool Start(const char* card, int32_t width, int32_t height, int32_t bits) {
         GDL_exit();
@@ -120,6 +119,7 @@ protected:
         return mode >= 0 && GDL_init(&driver, &mode, ".");
     }
     testsupport::TempDir folder_;
+    testsupport::LibraryDesktop desktop_{folder_.Path(), 32};
 };
 
 // After a suspension the mode comes back with the context's own size, pages

@@ -4,7 +4,7 @@
 // through the scan-out (each doubled line once) with the DAC's colours.
 #include "LinkedDrivers.h"
 #include "GdlScene.h"
-#include "MemoryDesktop.h"
+#include "LibraryDesktop.h"
 #include "TempDir.h"
 
 #include "gdl/blit.h"
@@ -31,7 +31,6 @@ namespace {
 
 class VgaScene : public ::testing::Test {
 protected:
-    void SetUp() override { testsupport::UseMemoryDesktopWithRegistryIn(folder_.Path(), 32); }
     void TearDown() override { GDL_exit(); }
     GdlDeviceContext* Open(int32_t mode, int32_t pages) {
         if (!platform::UseAdapter("vga")) return nullptr;
@@ -41,6 +40,7 @@ protected:
         return GDL_createDisplayDCPages(pages);
     }
     testsupport::TempDir folder_;
+    testsupport::LibraryDesktop desktop_{folder_.Path(), 32};
 };
 
 uint32_t dacColour(int index) {

@@ -1,7 +1,7 @@
 // The windowed driver and the library's Windows layer on the memory host: the
 // AutoRun policy bit, windowed contexts on 8, 15 and 16-bit desktops, the
 // identity palette, stretches, and the WinG path of Win32s-class systems.
-#include "MemoryDesktop.h"
+#include "LibraryDesktop.h"
 #include "gdl/blit.h"
 #include "gdl/draw.h"
 #include "gdl/driver.h"
@@ -32,7 +32,6 @@ const char* kExplorer = "Software\\Microsoft\\Windows\\CurrentVersion\\Policies\
 
 class Windowed : public ::testing::Test {
 protected:
-    void SetUp() override { testsupport::UseMemoryDesktopWithRegistryIn(folder_.Path()); }
     void TearDown() override {
         GDL_exit(); // the simulated version goes back to the default with the session
     }
@@ -62,6 +61,7 @@ protected:
     }
 
     testsupport::TempDir folder_;
+    testsupport::LibraryDesktop desktop_{folder_.Path(), 16};
 };
 
 // --- AutoRun ---------------------------------------------------------------------

@@ -30,14 +30,4 @@ inline void UseMemoryDesktopKeepingTheClock(int bitsPerPixel = 16) {
     platform::SetMemoryDesktop(1024, 768, bitsPerPixel);
 }
 
-// The same on virtual time from 1000 ms and with the registry in a folder of
-// the test's own, switched on the session the test program built (the
-// test program's fresh state gives the folder variable back).
-inline void UseMemoryDesktopWithRegistryIn(const std::string& folder, int bitsPerPixel = 16) {
-    setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
-    platform::UseHost(platform::HostKind::Memory);
-    platform::ClockUseVirtual(true, 1000);
-    platform::SetMemoryDesktop(1024, 768, bitsPerPixel);
-}
-
 } // namespace testsupport
