@@ -189,37 +189,8 @@ void TControl::OnKeyUp(TEvent* event) {
 
 // --- Routing -------------------------------------------------------------------------
 
-namespace {
-
-// The events TControl::HandleEvent answers with a hook of its own.
-bool HasOwnHook(const TEvent& event) {
-    switch (event.type) {
-        case evMouseMove:
-        case evLeftDown:
-        case evRightDown:
-        case evMiddleDown:
-        case evLeftUp:
-        case evRightUp:
-        case evMiddleUp:
-        case evKeyDown:
-        case evKeyUp:
-        case evCommand:
-        case evFocus:
-        case evHidden:
-        case evCloseRequest: return true;
-        case evProperty: return event.data[0] != TControl::pcSystem;
-        default: return false;
-    }
-}
-
-} // namespace
-
 bool TControl::HandleEvent(TObject* sender, TEvent* event) {
     if (!event) return false;
-    // What the graphic routes (paint, region and visibility walks, the
-    // system's property change) it holds deferred deletions for itself: a
-    // second hold would only cost each child of every frame's walks.
-    if (!HasOwnHook(*event)) return TGraphic::HandleEvent(sender, event);
     // The control's own hooks run here, outside any handler table: a loop
     // one of them runs frees nothing this routing still walks.
     TDeleteLaterHold hold;
@@ -235,7 +206,9 @@ bool TControl::HandleEvent(TObject* sender, TEvent* event) {
         case evKeyUp: return Key(event);
         case evCommand: return Command(event);
         case evFocus: return FocusRequest(event);
-        case evProperty: return PropertyChange(event);
+        case evProperty:
+            if (event->data[0] == pcSystem) return TGraphic::HandleEvent(sender, event);
+            return PropertyChange(event);
         case evHidden:
         case evCloseRequest: return HideOrClose(sender, event);
         default: return TGraphic::HandleEvent(sender, event);
