@@ -191,26 +191,32 @@ void TControl::OnKeyUp(TEvent* event) {
 
 bool TControl::HandleEvent(TObject* sender, TEvent* event) {
     if (!event) return false;
-    // The control's own hooks run here, outside any handler table: a loop
-    // one of them runs frees nothing this routing still walks.
-    TDeleteLaterHold hold;
+    // The control's own hooks run here under a hold, outside any handler
+    // table: a loop one of them runs frees nothing this routing still walks.
+    // What the graphic routes (paint, region and visibility walks, the
+    // system's property change) it holds for itself: a second hold would
+    // only cost each child of every frame's walks.
+    const auto held = [](auto hook) {
+        TDeleteLaterHold hold;
+        return hook();
+    };
     switch (event->type) {
-        case evMouseMove: return MouseMove(event);
-        case evLeftDown: return ButtonDown(0, event);
-        case evRightDown: return ButtonDown(1, event);
-        case evMiddleDown: return ButtonDown(2, event);
-        case evLeftUp: return ButtonUp(0, event);
-        case evRightUp: return ButtonUp(1, event);
-        case evMiddleUp: return ButtonUp(2, event);
+        case evMouseMove: return held([&] { return MouseMove(event); });
+        case evLeftDown: return held([&] { return ButtonDown(0, event); });
+        case evRightDown: return held([&] { return ButtonDown(1, event); });
+        case evMiddleDown: return held([&] { return ButtonDown(2, event); });
+        case evLeftUp: return held([&] { return ButtonUp(0, event); });
+        case evRightUp: return held([&] { return ButtonUp(1, event); });
+        case evMiddleUp: return held([&] { return ButtonUp(2, event); });
         case evKeyDown:
-        case evKeyUp: return Key(event);
-        case evCommand: return Command(event);
-        case evFocus: return FocusRequest(event);
+        case evKeyUp: return held([&] { return Key(event); });
+        case evCommand: return held([&] { return Command(event); });
+        case evFocus: return held([&] { return FocusRequest(event); });
         case evProperty:
             if (event->data[0] == pcSystem) return TGraphic::HandleEvent(sender, event);
-            return PropertyChange(event);
+            return held([&] { return PropertyChange(event); });
         case evHidden:
-        case evCloseRequest: return HideOrClose(sender, event);
+        case evCloseRequest: return held([&] { return HideOrClose(sender, event); });
         default: return TGraphic::HandleEvent(sender, event);
     }
 }
