@@ -4,14 +4,14 @@
 // version lacks), the window of a 16-colour mode, the VBE mode set leaving
 // the DAC at 6 bits; and the drivers' mode set again after a suspension.
 #include "LinkedDrivers.h"
+#include "HeadlessWindow.h"
 #include "LibraryDesktop.h"
 #include "TempDir.h"
 
 #include "gdl/draw.h"
 #include "gdl/vbe.h"
 #include "platform/Adapter.h"
-#include "platform/Clock.h"
-#include "platform/Host.h"
+#include "platform/Session.h"
 #include "platform/Vbe.h"
 #include "platform/Vga.h"
 
@@ -19,6 +19,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 namespace {
@@ -27,9 +28,11 @@ using namespace platform;
 
 class VesaRules : public ::testing::Test {
 protected:
+    // Each card in a session of its own: the memory host on virtual time
+    // from 0, as a machine just started with that card.
     void Use(const char* card) {
-        UseHost(HostKind::Memory);
-        ClockUseVirtual(true);
+        session_.reset();
+        session_.emplace(testsupport::HeadlessOptions(0));
         ASSERT_TRUE(UseAdapter(card)) << card;
     }
     static RealModeRegs Call(uint32_t ax, uint32_t bx = 0, uint32_t cx = 0, uint32_t dx = 0) {
@@ -42,6 +45,9 @@ protected:
     static uint32_t Ax(uint32_t ax, uint32_t bx = 0, uint32_t cx = 0, uint32_t dx = 0) {
         return Call(ax, bx, cx, dx).eax & 0xFFFF;
     }
+
+private:
+    std::optional<Session> session_;
 };
 
 TEST_F(VesaRules, StatusWordsByFunctionAndState) {

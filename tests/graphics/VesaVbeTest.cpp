@@ -3,19 +3,20 @@
 // protected-mode table and the bank routine built from it), and against a
 // hostile BIOS of the test's own: strings and mode lists past the string
 // area, table offsets and lists outside the table, bodies that do not fit.
+#include "HeadlessWindow.h"
 #include "gdl/driver.h"
 #include "gdl/fsdirect.h"
 #include "gdl/vesavbe.h"
 #include "gdl/windows.h"
 #include "platform/Adapter.h"
-#include "platform/Clock.h"
-#include "platform/Host.h"
+#include "platform/Session.h"
 #include "platform/Vbe.h"
 #include "platform/Vga.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,10 +24,14 @@ namespace {
 
 class VesaVbe : public ::testing::Test {
 protected:
+    // The library shuts down while the card's session still stands.
+    ~VesaVbe() override { GDL_resetLibrary(); }
+    // Each card in a session of its own: the memory host on virtual time
+    // from 0, as a machine just started with that card.
     void Use(const char* card) {
         GDL_resetLibrary(); // before its DirectDraw objects go with the adapter
-        platform::UseHost(platform::HostKind::Memory);
-        platform::ClockUseVirtual(true);
+        session_.reset();
+        session_.emplace(testsupport::HeadlessOptions(0));
         ASSERT_TRUE(platform::UseAdapter(card));
         GDL_initWindows();
         ASSERT_TRUE(GDL_fsDirectAvailable());
@@ -37,6 +42,9 @@ protected:
             out.push_back(*m);
         return out;
     }
+
+private:
+    std::optional<platform::Session> session_;
 };
 
 TEST_F(VesaVbe, DetectionByPersonality) {
