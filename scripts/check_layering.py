@@ -89,7 +89,14 @@ STANDARD_HEADERS = set(STANDARD_CXX + STANDARD_C) - PLATFORM_ONLY_STANDARD
 INTRINSICS = re.compile(r"^[a-z0-9]*intrin\.h$|^arm_neon\.h$")
 
 SOURCE_SUFFIXES = (".c", ".cc", ".cpp", ".cxx", ".h", ".hh", ".hpp", ".hxx", ".inc", ".ipp")
-INCLUDE = re.compile(r'^\s*#\s*include\s*(?:([<"])([^>"]*)[>"]|(\S.*?))\s*(?://.*|/\*.*)?$')
+# An include directive on a logical line whose comments are gone: "#" or its
+# digraph "%:", then include, include_next or import (which clang takes too).
+INCLUDE = re.compile(r'^\s*(?:#|%:)\s*(?:include_next|include|import)\b\s*'
+                     r'(?:([<"])([^>"]*)[>"]|(\S.*?))\s*$')
+RAW_PREFIXES = ("R", "u8R", "uR", "UR", "LR")
+# What may start a comment or a literal, and the word (or number) just before.
+LEXICAL = re.compile(r"//|/\*|[\"']")
+WORD_BEFORE = re.compile(r"[A-Za-z0-9_.']+\Z")
 CMAKE_INCLUDE_DIRS = re.compile(r"\b(?:target_)?include_directories\s*\(([^)]*)\)", re.S)
 CMAKE_DIR = re.compile(
     r"\$\{(CMAKE_CURRENT_SOURCE_DIR|CMAKE_CURRENT_LIST_DIR|PROJECT_SOURCE_DIR|CMAKE_SOURCE_DIR)\}"
@@ -105,8 +112,9 @@ class Tree:
         self.folders = [d for d in LIBRARIES if self.isdir(d)] + [d for d in OUTSIDE if self.isdir(d)]
         self.files = set()
         self.sources = []
+        self.links = []  # symbolic links to files or folders, by their place in the tree
         for folder in self.folders:
-            for path in self.walk(folder):
+            for path in self.walk(folder, self.links):
                 self.files.add(path)
                 if path.endswith(SOURCE_SUFFIXES):
                     self.sources.append(path)
@@ -117,10 +125,13 @@ class Tree:
     def isdir(self, rel):
         return os.path.isdir(os.path.join(self.root, rel))
 
-    def walk(self, folder):
+    def walk(self, folder, links=None):
         for dirpath, dirnames, filenames in os.walk(os.path.join(self.root, folder)):
             dirnames[:] = sorted(d for d in dirnames if not d.startswith("."))
             rel = os.path.relpath(dirpath, self.root)
+            for name in dirnames + filenames if links is not None else ():
+                if os.path.islink(os.path.join(dirpath, name)):
+                    links.append(os.path.join(rel, name).replace(os.sep, "/"))
             for name in filenames:
                 yield os.path.join(rel, name).replace(os.sep, "/")
 
@@ -180,14 +191,83 @@ class Tree:
         through the root's own path, so it is followed, not taken for a
         system header."""
         path = os.path.normpath(os.path.join(base, spelling))
-        if os.path.isabs(path) or path.startswith(os.pardir):
+        if os.path.isabs(path) or path.startswith(os.pardir) or self.through_link(path):
+            # A symbolic link is ranked by the file it reaches, not by where it stands.
             outside = os.path.realpath(os.path.join(self.root, path))
             path = os.path.relpath(outside, self.real_root)
         return path.replace(os.sep, "/")
 
+    def through_link(self, path):
+        path = path.replace(os.sep, "/")
+        return any(path == link or path.startswith(link + "/") for link in self.links)
+
 
 def top(path):
     return path.split("/", 1)[0]
+
+
+def joined_lines(text):
+    """(first line number, text) of each line once a backslash at a line's end
+    has joined it to the next, as the compiler joins them."""
+    start, parts = None, []
+    for number, line in enumerate(text.split("\n"), 1):
+        line = line[:-1] if line.endswith("\r") else line
+        start = number if start is None else start
+        if line.endswith("\\"):
+            parts.append(line[:-1])
+            continue
+        parts.append(line)
+        yield start, "".join(parts)
+        start, parts = None, []
+    if parts:
+        yield start, "".join(parts)
+
+
+def logical_lines(text):
+    """(first line number, text) of each logical line with every comment
+    replaced by a space, as the compiler sees it before the directives: so a
+    comment before or inside a directive hides nothing, and a directive in a
+    comment or a raw string is none. Literals are kept whole, so a "/*" in a
+    string starts no comment; a number's digit separators are no quotes."""
+    state = None  # None, "block", or the text that ends a raw string
+    for number, line in joined_lines(text):
+        out, i, n = [], 0, len(line)
+        while i < n:
+            if state is not None:
+                end = line.find("*/" if state == "block" else state, i)
+                if end < 0:
+                    break
+                i = end + (2 if state == "block" else len(state))
+                out.append(" " if state == "block" else '""')
+                state = None
+                continue
+            m = LEXICAL.search(line, i)
+            if not m:
+                out.append(line[i:])
+                break
+            out.append(line[i:m.start()])
+            i, mark = m.start(), m.group()
+            if mark == "//":
+                break
+            if mark == "/*":
+                state, i = "block", i + 2
+                continue
+            word = WORD_BEFORE.search(line, 0, i)
+            word = word.group() if word else ""
+            if mark == "'" and word[:1].isdigit():
+                out.append(mark)  # a digit separator
+                i += 1
+                continue
+            opening = line.find("(", i)
+            if mark == '"' and word in RAW_PREFIXES and opening > i:
+                state, i = ")" + line[i + 1:opening] + '"', opening + 1
+                continue
+            j = i + 1
+            while j < n and line[j] != mark:
+                j += 2 if line[j] == "\\" else 1
+            out.append(line[i:j + 1])
+            i = j + 1
+        yield number, "".join(out)
 
 
 def inner_rank(path):
@@ -249,8 +329,14 @@ class Check:
             self.report("The exceptions file is malformed:", p)
         used = set()
         self.check_folders()
-        for source in self.tree.sources:
-            self.check_source(source, exceptions, used)
+        # A file any source includes is checked too, whatever its name ends in.
+        pending = list(self.tree.sources)
+        seen = set(pending)
+        while pending:
+            for target in self.check_source(pending.pop(0), exceptions, used):
+                if target not in seen:
+                    seen.add(target)
+                    pending.append(target)
         for key, where in sorted(exceptions.items(), key=lambda e: e[1]):
             if key not in used:
                 self.report("Exceptions that no longer occur (remove them):", where + ": " + " ".join(key))
@@ -272,9 +358,13 @@ class Check:
             self.report("Sources outside every folder of their library's order:",
                         "%s: not in a folder of %s/'s order (%s)" % (source, library, " ".join(INNER_ORDER[library])))
         with open(os.path.join(self.tree.root, source), encoding="utf-8", errors="replace") as f:
-            lines = f.read().split("\n")
-        for number, text in enumerate(lines, 1):
-            if "include" not in text:
+            text = f.read()
+        reached = []
+        flat = text.replace("\\\n", "").replace("\\\r\n", "")  # lines joined, as below
+        if "include" not in flat and "import" not in flat:
+            return reached
+        for number, text in logical_lines(text):
+            if "include" not in text and "import" not in text:
                 continue
             m = INCLUDE.match(text)
             if not m:
@@ -287,6 +377,8 @@ class Check:
                                 where + ": " + text.strip())
                 continue
             target = self.tree.resolve(source, spelling, delimiter == '"')
+            if target is not None:
+                reached.append(target)
             if target is None:
                 if not system_header_allowed(library, spelling):
                     self.report("Only platform/ and the test programs include operating-system or library"
@@ -300,6 +392,7 @@ class Check:
                 used.add((source, target))
                 continue
             self.report(problem[0], "%s: %s reaches %s (%s)" % (where, spelling, target, problem[1]))
+        return reached
 
     def upward(self, source, library, own_rank, own_folder, target):
         """(heading, why) when SOURCE may not include TARGET, else None."""

@@ -90,6 +90,18 @@ REFUSED = [
     ("game/commands/Commands.cpp", '#include "../app/GameApp.h"'),
     ("game/save/Save.cpp", '#include "screens/Screens.h"'),
     ("game/Loose.cpp", "#include <vector>"),  # outside the order
+    # Every spelling the compiler takes for a directive.
+    ("engine/ui/TEngine.cpp", '%:include "../../world/Room.h"'),  # the digraph of "#"
+    ("engine/ui/TEngine.cpp", '#/**/include "../../world/Room.h"'),
+    ("engine/ui/TEngine.cpp", '/* a note */ #include "../../world/Room.h"'),
+    ("engine/ui/TEngine.cpp", "/* a note\n   over two lines */ #include <unistd.h>"),
+    ("engine/ui/TEngine.cpp", '#inc\\\nlude "../../world/Room.h"'),  # joined lines
+    ("engine/ui/TEngine.cpp", '#include \\\n  "../../world/Room.h"'),
+    ("engine/ui/TEngine.cpp", '#import "../../world/Room.h"'),  # clang takes it
+    ("engine/ui/TEngine.cpp", "#include_next <unistd.h>"),
+    # A comment mark inside a literal opens no comment.
+    ("engine/ui/TEngine.cpp", 'const char* s = "/*";\n#include "../../world/Room.h"\n// */'),
+    ("engine/ui/TEngine.cpp", "const char c = '\\'';  /* a quote\n*/ #include <unistd.h>"),
 ]
 
 # (file, include line) that the check accepts.
@@ -131,6 +143,9 @@ ACCEPTED = [
     ("game/commands/Commands.cpp", '#include "Commands.h"'),
     ("game/play/Play.cpp", '#include "Play.h"'),
     ("engine/ui/TEngine.cpp", '// #include "../../world/Room.h" in a comment'),
+    ("engine/ui/TEngine.cpp", '/*\n#include "../../world/Room.h"\n*/'),
+    ("engine/ui/TEngine.cpp", 'const char* s = R"x(\n#include "../../world/Room.h"\n)x";'),
+    ("engine/ui/TEngine.cpp", "int n = 1'000; /* it's a note\n#include \"../../world/Room.h\" */"),
 ]
 
 
@@ -199,6 +214,30 @@ class LayeringCheckTest(unittest.TestCase):
                 self.assertEqual(status, 1, report)
                 self.assertIn("%s:2: %s reaches" % (path, spelling), report)
         self.plant("platform/src/host/Own.cpp", '#include "%s/platform/src/host/Parts.h"' % back_in)
+        self.assertEqual(run(self.root), (0, "layering: ok\n"))
+
+    def test_a_file_reached_by_an_include_is_checked_whatever_its_name(self):
+        # Its own includes are compiled into the file that includes it.
+        self.plant("engine/ui/Parts.inl", '#include "../../world/Room.h"')
+        self.assertEqual(run(self.root), (0, "layering: ok\n"))  # nothing includes it yet
+        self.plant("engine/ui/TEngine.cpp", '#include "Parts.inl"')
+        status, report = run(self.root)
+        self.assertEqual(status, 1)
+        self.assertIn("engine/ui/Parts.inl:3: ../../world/Room.h reaches world/Room.h", report)
+
+    def test_a_symbolic_link_is_ranked_by_the_file_it_reaches(self):
+        for link, target, spelling in [("engine/ui/Room.h", "../../world/Room.h", "Room.h"),
+                                       ("engine/ui/world", "../../world", "world/Room.h")]:
+            with self.subTest(link=link):
+                os.symlink(target, os.path.join(self.root, link))
+                write(self.root, "engine/ui/TEngine.cpp", '// planted\n\n#include "%s"\n' % spelling)
+                status, report = run(self.root)
+                os.remove(os.path.join(self.root, link))
+                os.remove(os.path.join(self.root, "engine/ui/TEngine.cpp"))
+                self.assertEqual(status, 1, report)
+                self.assertIn("engine/ui/TEngine.cpp:3: %s reaches world/Room.h" % spelling, report)
+        os.symlink("Ui.h", os.path.join(self.root, "engine/ui/Same.h"))
+        self.plant("engine/ui/TUse.cpp", '#include "Same.h"')
         self.assertEqual(run(self.root), (0, "layering: ok\n"))
 
     def test_game_sub_folders_keep_their_order_once_listed(self):
