@@ -28,18 +28,17 @@ TAnimObject::TAnimObject() = default;
 
 TAnimObject::~TAnimObject() {
     timer_.Detach();
-    delete entry_;
 }
 
 AnimEntry* TAnimObject::MakeEntry() {
-    if (entry_) return entry_;
-    entry_ = new (std::nothrow) AnimEntry;
+    if (entry_) return entry_.get();
+    entry_.reset(new (std::nothrow) AnimEntry);
     if (!entry_) {
         TError::Raise(9, nullptr, nullptr, kSource, __LINE__);
         return nullptr;
     }
     entry_->interval = 0;
-    return entry_;
+    return entry_.get();
 }
 
 void TAnimObject::Init(TRoom* room) {
@@ -61,7 +60,7 @@ void TAnimObject::SetImage(int32_t group, int32_t frame) {
     if (group == shownGroup_ && frame == shownFrame_) return;
     shownGroup_ = group;
     shownFrame_ = frame;
-    RleSprite16* sprite = FrameOf(source_, entry_);
+    RleSprite16* sprite = FrameOf(source_, entry_.get());
     if (!sprite) return;
     // Script offsets may lie anywhere in the 32-bit range: held, not wrapped.
     SetRect(SatAdd(entry_->x, sprite->x), SatAdd(entry_->y, sprite->y), (sprite->width + 3) & ~3,
@@ -82,7 +81,7 @@ int32_t TAnimObject::GetImageCount() {
 
 bool TAnimObject::HitTest(int32_t x, int32_t y) {
     if (!(elementFlags_ & efSelectable)) return false;
-    return HitFrame(entry_, x, y);
+    return HitFrame(entry_.get(), x, y);
 }
 
 int TAnimObject::AnimStep(TObject*, TEvent*) {
@@ -135,7 +134,7 @@ void TAnimObject::PaintPass(TEvent* event) {
 }
 
 void TAnimObject::DrawDirect(const TRectArea& deviceClip) {
-    RleSprite16* sprite = FrameOf(source_, entry_);
+    RleSprite16* sprite = FrameOf(source_, entry_.get());
     if (!sprite || !CurrentRoom()) return;
     RoomSurface view;
     if (!view.Wrap(CurrentRoom()->DisplayContext(), deviceClip)) return;
@@ -143,7 +142,7 @@ void TAnimObject::DrawDirect(const TRectArea& deviceClip) {
     // The element's own effect (the scripts' pulse) takes the place of the
     // global brightness.
     SpanEffectBrightness brightness(ObjectBrightness());
-    SpanEffect* effect = effect_;
+    SpanEffect* effect = effect_.get();
     if (!effect && ObjectBrightness() < 0.99f) effect = &brightness;
     Surface16* keptTarget = canvas.Target();
     const ClipRect keptClip = canvas.Clip();

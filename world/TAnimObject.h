@@ -8,6 +8,7 @@
 #include "foundation/TTimer.h"
 
 #include <cstdint>
+#include <memory>
 
 class TAnimObject : public TRoomElement {
 public:
@@ -30,7 +31,7 @@ public:
     int AnimStep(TObject* sender, TEvent* event);
 
     // Made on first use (script command), with group -1 and scale 1.0.
-    AnimEntry* GetEntry() const { return entry_; }
+    AnimEntry* GetEntry() const { return entry_.get(); }
     AnimEntry* MakeEntry();
     TTimer& Timer() { return timer_; }
     int32_t endAction = -1;
@@ -40,7 +41,7 @@ public:
 
 private:
     int32_t animMode_ = amLoop;
-    AnimEntry* entry_ = nullptr;
+    std::unique_ptr<AnimEntry> entry_;
     int32_t shownGroup_ = -1;
     int32_t shownFrame_ = -1;
     TTimer timer_;

@@ -28,7 +28,6 @@ TRoomElement::TRoomElement() {
 
 TRoomElement::~TRoomElement() {
     Game().Unref(scriptRef);
-    delete effect_;
 }
 
 void TRoomElement::SetPosition(const Point3D& position) {
@@ -79,14 +78,12 @@ void TRoomElement::SetDepth(int32_t depth) {
 }
 
 void TRoomElement::SetEffect(SpanEffect* effect, int32_t parameter) {
-    if (effect_ != effect) delete effect_;
-    effect_ = effect;
+    if (effect_.get() != effect) effect_.reset(effect);
     effectParameter_ = parameter;
 }
 
 void TRoomElement::ClearEffect() {
-    delete effect_;
-    effect_ = nullptr;
+    effect_.reset();
     effectParameter_ = 0;
 }
 

@@ -12,6 +12,7 @@
 #include "ui/TControl.h"
 
 #include <cstdint>
+#include <memory>
 
 class Camera3D;
 class SpanEffect;
@@ -61,9 +62,11 @@ public:
     const Point3D* GetPosition() const { return &position_; }
     void SetDepth(int32_t depth);
     int32_t GetDepthWord() const { return depth_; }
+    // Takes `effect` (made with new) for its own; the effect it already holds,
+    // given again, stays.
     void SetEffect(SpanEffect* effect, int32_t parameter);
     void ClearEffect();
-    SpanEffect* GetEffect() const { return effect_; }
+    SpanEffect* GetEffect() const { return effect_.get(); }
     int32_t GetEffectParameter() const { return effectParameter_; }
     // Pixel-exact: whether (x, y), in the room's parent coordinates, falls on
     // an opaque pixel of the entry's frame.
@@ -87,7 +90,7 @@ protected:
     int32_t depth_ = 0;
     Point3D position_;
     TRlaFile* source_ = nullptr;
-    SpanEffect* effect_ = nullptr;
+    std::unique_ptr<SpanEffect> effect_;
     int32_t effectParameter_ = 0;
     int32_t type_ = -1;
     TRef<TRoom> room_; // checked: the room may go before its queued elements

@@ -5,6 +5,7 @@
 #include "platform/User.h"
 
 #include <cstring>
+#include <memory>
 
 TFontList& TFontList::Global() {
     return RequireService(Services().fonts, "font list");
@@ -21,11 +22,8 @@ int32_t TFontList::Compare(void* a, void* b) {
 int CALLBACK TFontList::AddFamily(const LOGFONTA* font, const TEXTMETRICA* metrics, DWORD type,
                                   LPARAM list) {
     // An entry that cannot be made is left out; the others still come.
-    auto* entry = new TFontEntry; // null when memory is short
-    if (!entry || !font) {
-        delete entry;
-        return 1;
-    }
+    std::unique_ptr<TFontEntry> entry(new TFontEntry); // null when memory is short
+    if (!entry || !font) return 1;
     std::memcpy(&entry->record, font, sizeof(entry->record));
     std::memcpy(entry->face, font->lfFaceName, sizeof(entry->face));
     entry->face[sizeof(entry->face) - 1] = 0;
@@ -33,7 +31,9 @@ int CALLBACK TFontList::AddFamily(const LOGFONTA* font, const TEXTMETRICA* metri
     entry->kind = (type & RASTER_FONTTYPE)     ? TFontEntry::kRaster
                   : (type & TRUETYPE_FONTTYPE) ? TFontEntry::kTrueType
                                                : TFontEntry::kOther;
-    if (!reinterpret_cast<TFontList*>(list)->Insert(entry)) delete entry;
+    // A refused entry (a locked list, no node) goes with `entry`.
+    auto* fonts = reinterpret_cast<TFontList*>(list);
+    if (fonts->Insert(entry.get())) entry.release(); // the list's from here
     return 1;
 }
 

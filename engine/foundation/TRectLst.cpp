@@ -347,16 +347,15 @@ TRectArea TRectLst::MergeNeighbours(TRectArea n, uint32_t tag) {
 
 // A new item at the head of the list.
 void TRectLst::Place(const TRectArea& area, uint32_t tag, int32_t line) {
-    TRectItem* fresh = new TRectItem(area.left, area.top, area.right, area.bottom, tag);
-    if (!fresh) {
+    std::unique_ptr<TRectItem> made(
+        new TRectItem(area.left, area.top, area.right, area.bottom, tag));
+    if (!made) {
         TError::Raise(9, nullptr, nullptr, kSource, line);
         return;
     }
-    TListNode* node = InsertNode(fresh);
-    if (!node) {
-        delete fresh;
-        return;
-    }
+    TListNode* node = InsertNode(made.get());
+    if (!node) return;                 // no node for it: it goes with `made`
+    TRectItem* fresh = made.release(); // the list's from here
     fresh->node_ = node;
     fresh->order_ = --headOrder_;
     seenRevision_ = Revision();
@@ -367,10 +366,13 @@ void TRectLst::Place(const TRectArea& area, uint32_t tag, int32_t line) {
         grid_->Add(fresh);
 }
 
-void TRectLst::Drop(TRectItem* item) {
+// Every item is the list's own (Place made it): taken out of the grid and the
+// list, it is freed on the way out. Nothing here throws, so an item is never
+// freed while still listed.
+void TRectLst::Drop(TRectItem* item) noexcept {
+    const std::unique_ptr<TRectItem> owned(item);
     if (gridInUse_) grid_->Remove(item);
     RemoveNode(item->node_);
-    delete item;
     seenRevision_ = Revision();
 }
 

@@ -63,7 +63,7 @@ private:
     TRectItem* NextNeighbour(const TRectArea& n, uint32_t tag, int64_t after);
     void Cut(TRectItem* item, const TRectArea& r);
     void Place(const TRectArea& area, uint32_t tag, int32_t line);
-    void Drop(TRectItem* item);
+    void Drop(TRectItem* item) noexcept;
 
     std::unique_ptr<Grid> grid_; // built once the list is long
     bool gridInUse_ = false;

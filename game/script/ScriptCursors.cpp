@@ -5,9 +5,7 @@
 #include "media/devices/TCursDev.h"
 #include "media/resources/TCursorRes.h"
 
-void ScriptCursors::FreeCursor::operator()(TMetaCur* cursor) const {
-    delete cursor;
-}
+ScriptCursors::ScriptCursors() = default;
 
 ScriptCursors::~ScriptCursors() {
     Free();
@@ -21,7 +19,7 @@ TMetaCur* ScriptCursors::Find(const char* name) const {
 }
 
 void ScriptCursors::Add(const char* name, TMetaCur* cursor) {
-    entries_.push_back({name ? name : "", std::unique_ptr<TMetaCur, FreeCursor>(cursor)});
+    entries_.push_back({name ? name : "", std::unique_ptr<TMetaCur>(cursor)});
 }
 
 bool ScriptCursors::Holds(const TMetaCur* cursor) const {

@@ -14,7 +14,7 @@ class TMetaCur;
 
 class ScriptCursors {
 public:
-    ScriptCursors() = default;
+    ScriptCursors();
     ~ScriptCursors();
     ScriptCursors(const ScriptCursors&) = delete;
     ScriptCursors& operator=(const ScriptCursors&) = delete;
@@ -32,12 +32,11 @@ public:
 private:
     bool Holds(const TMetaCur* cursor) const;
 
-    struct FreeCursor {
-        void operator()(TMetaCur* cursor) const;
-    };
+    // TMetaCur is complete only in the source file, where every entry is
+    // made and destroyed (and so is the list: its constructor too).
     struct Entry {
         std::string name;
-        std::unique_ptr<TMetaCur, FreeCursor> cursor;
+        std::unique_ptr<TMetaCur> cursor;
     };
     std::vector<Entry> entries_;
 };

@@ -4,6 +4,7 @@
 #include "CheckBytes.h"
 #include "RlaMemoryStream.h"
 #include "RoomFixture.h"
+#include "SpanEffect.h"
 #include "TAnimObject.h"
 
 namespace {
@@ -113,6 +114,39 @@ TEST_F(AnimObjectTest, RectangleOfTheFrameAndPixelExactHits) {
         EXPECT_EQ(object->HitTest(h.x, h.y), h.hit) << h.x << "," << h.y;
     object->SetElementFlags(0);
     EXPECT_FALSE(object->HitTest(107, 62));
+}
+
+// An effect that counts its deletions.
+struct CountedEffect : SpanEffect {
+    explicit CountedEffect(int& freed) : freed(freed) {}
+    ~CountedEffect() override { ++freed; }
+    void Apply(const SpanRecord*, uint32_t) override {}
+    int& freed;
+};
+
+// The element owns its effect: a replaced one goes, the one it holds given
+// again stays, and the last one goes with the element, when the room's
+// deferred deletion frees it.
+TEST_F(AnimObjectTest, TheElementOwnsItsEffect) {
+    int freed = 0;
+    auto* first = new CountedEffect(freed);
+    object->SetEffect(first, 30);
+    object->SetEffect(first, 40);
+    EXPECT_EQ(freed, 0);
+    EXPECT_EQ(object->GetEffect(), first);
+    EXPECT_EQ(object->GetEffectParameter(), 40);
+    object->SetEffect(new CountedEffect(freed), 50);
+    EXPECT_EQ(freed, 1);
+    object->ClearEffect();
+    EXPECT_EQ(freed, 2);
+    EXPECT_EQ(object->GetEffect(), nullptr);
+    EXPECT_EQ(object->GetEffectParameter(), 0);
+    object->SetEffect(new CountedEffect(freed), 60);
+    room->RemoveElement(object);
+    object = nullptr;
+    EXPECT_EQ(freed, 2); // queued: the element and its effect still stand
+    DrainDeleteLater();
+    EXPECT_EQ(freed, 3);
 }
 
 } // namespace

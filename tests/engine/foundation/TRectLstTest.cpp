@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <random>
 #include <set>
 #include <tuple>
@@ -229,6 +230,23 @@ TEST(RectList, ALockedListIsLeftAsItIs) {
     list.PopIter(saved);
     list.AddRect({10, 0, 20, 10}, 1);
     EXPECT_EQ(Items(list), (std::set<Rect>{{0, 0, 30, 10, 1}}));
+}
+
+// No memory for a node: the new rectangle is left out, its item freed (the
+// leak checker sees it), and what was listed stays.
+void* NoListNodes(size_t size) {
+    return size == sizeof(TListNode) ? nullptr : std::malloc(size);
+}
+
+TEST(RectList, ARectangleWithoutANodeIsLeftOutAndFreed) {
+    TRectLst list;
+    list.AddRect({0, 0, 10, 10}, 1);
+    EngineSetHeapForTests(NoListNodes);
+    list.AddRect({20, 0, 30, 10}, 2);
+    EngineSetHeapForTests(nullptr);
+    EXPECT_EQ(Items(list), (std::set<Rect>{{0, 0, 10, 10, 1}}));
+    list.AddRect({20, 0, 30, 10}, 2);
+    EXPECT_EQ(Items(list), (std::set<Rect>{{0, 0, 10, 10, 1}, {20, 0, 30, 10, 2}}));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -65,6 +66,22 @@ TEST_F(FontList, FillsFromTheScreenWithoutAWindow) {
     EXPECT_GT(list.Count(), 0);
     list.Empty();
     EXPECT_EQ(list.Count(), 0);
+}
+
+// No memory for the list's nodes: every family is refused, and its entry is
+// freed rather than left to no one (the leak checker sees it).
+void* NoListNodes(size_t size) {
+    return size == sizeof(TListNode) ? nullptr : std::malloc(size);
+}
+
+TEST_F(FontList, EntriesTheListRefusesAreFreed) {
+    TFontList& list = TFontList::Global();
+    EngineSetHeapForTests(NoListNodes);
+    list.Fill();
+    EngineSetHeapForTests(nullptr);
+    EXPECT_EQ(list.Count(), 0);
+    list.Fill();
+    EXPECT_GT(list.Count(), 0);
 }
 
 } // namespace
