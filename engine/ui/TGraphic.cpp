@@ -10,14 +10,6 @@
 
 #include <algorithm>
 
-// One queued redraw request: an operation and a screen rectangle.
-class TGraphic::TRequest : public TObject {
-public:
-    TRequest(int32_t op, const TRectArea& rect) : op(op), rect(rect) {}
-    int32_t op;
-    TRectArea rect;
-};
-
 namespace {
 
 bool Empty(const TRectArea& r) {
@@ -436,25 +428,20 @@ void TGraphic::FitRect(TRectArea& rect) {
 // --- Requests ------------------------------------------------------------------------
 
 void TGraphic::QueueRequest(int32_t op, const TRectArea& rect) {
-    auto* request = new TRequest(op, rect);
-    // With no compare every request counts as equal: Insert puts it first.
-    if (!request || !requests_.Insert(request)) {
-        delete request;
-        TError::Raise(9, nullptr, nullptr, "Source\\TGraphic", 40);
-    }
+    // A refused block drops this request alone; those queued before stay.
+    if (!requests_.Push({op, rect})) TError::Raise(9, nullptr, nullptr, "Source\\TGraphic", 40);
 }
 
 void TGraphic::DeleteRequests() {
-    requests_.DeleteAll();
+    requests_.Clear();
 }
 
 void TGraphic::FlushRequests() {
-    // One at a time from the head: a region walk may queue new requests.
-    while (TListNode* head = requests_.Head()) {
-        auto* request = static_cast<TRequest*>(head->item);
-        requests_.TList::Remove(request);
-        FlushRequest(request->op, request->rect);
-        delete request;
+    // One at a time, the most recent first: a region walk may queue new
+    // requests (they come next) or drop them all.
+    while (!requests_.IsEmpty()) {
+        const TRequest request = requests_.Pop();
+        FlushRequest(request.op, request.rect);
     }
 }
 
