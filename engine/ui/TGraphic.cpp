@@ -585,17 +585,30 @@ void TGraphic::ClipVisibleToScreen() {
     SetVisibleRect(visible);
 }
 
+// Each phase of a frame walks every child: with many children the walk waits
+// on memory for each node and child, so the next ones are fetched while this
+// one handles the event. Removals wait for the walk as in WalkChildren.
 void TGraphic::ChildrenBackToFront(TEvent* event) {
-    WalkChildren(false, [&](TComp* child) {
-        child->HandleEvent(this, event);
-        return false;
-    });
+    // Most graphics are leaves: they need no walk at all (a removed child
+    // keeps its node until the walks end, so none is missed).
+    if (ChildNodeCount() == 0) return;
+    ChildWalk walk(*this);
+    for (TListNode* n = walk.Tail(); n; n = n->prev) {
+        if (const TListNode* next = n->prev) {
+            __builtin_prefetch(next->prev);
+            __builtin_prefetch(next->item);
+        }
+        if (TComp* child = ChildAt(n)) child->HandleEvent(this, event);
+    }
 }
 
 void TGraphic::Layout(TEvent* event) {
     const TKept kept = PlaceSelf(event, true);
-    EnterChildren(event);
-    ChildrenBackToFront(event);
+    // LeaveChildren sets every rectangle EnterChildren would: a leaf skips it.
+    if (ChildNodeCount() != 0) {
+        EnterChildren(event);
+        ChildrenBackToFront(event);
+    }
     LeaveChildren(event, kept);
 }
 
