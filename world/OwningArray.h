@@ -5,7 +5,7 @@
 // and freed once nothing of it runs. Growth never throws (see GrowArray).
 #pragma once
 
-#include "GrowArray.h"
+#include "foundation/GrowArray.h"
 
 #include "foundation/TDeleteQueue.h"
 

@@ -4,7 +4,7 @@
 // them and empties the list.
 #pragma once
 
-#include "GrowArray.h"
+#include "foundation/GrowArray.h"
 #include "RleSprite16.h"
 #include "SpanEffect.h"
 #include "Surface16.h"

@@ -8,7 +8,7 @@
 // and absolute frame offsets, -1 for none); last, the directory's byte length.
 #pragma once
 
-#include "GrowArray.h"
+#include "foundation/GrowArray.h"
 #include "OwningArray.h"
 #include "RlaFrame.h"
 #include "RlaStream.h"

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "Camera3D.h"
-#include "GrowArray.h"
+#include "foundation/GrowArray.h"
 #include "OwningArray.h"
 #include "RlaStdioStream.h"
 #include "SpriteCanvas16.h"

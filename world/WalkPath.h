@@ -2,7 +2,7 @@
 // step per animation tick.
 #pragma once
 
-#include "GrowArray.h"
+#include "foundation/GrowArray.h"
 #include "Point3D.h"
 
 #include "foundation/TObject.h"

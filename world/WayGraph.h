@@ -3,7 +3,7 @@
 // neighbour lists.
 #pragma once
 
-#include "GrowArray.h"
+#include "foundation/GrowArray.h"
 #include "OwningArray.h"
 #include "Point3D.h"
 

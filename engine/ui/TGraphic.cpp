@@ -10,14 +10,6 @@
 
 #include <algorithm>
 
-// One queued redraw request: an operation and a screen rectangle.
-class TGraphic::TRequest : public TObject {
-public:
-    TRequest(int32_t op, const TRectArea& rect) : op(op), rect(rect) {}
-    int32_t op;
-    TRectArea rect;
-};
-
 namespace {
 
 bool Empty(const TRectArea& r) {
@@ -436,25 +428,20 @@ void TGraphic::FitRect(TRectArea& rect) {
 // --- Requests ------------------------------------------------------------------------
 
 void TGraphic::QueueRequest(int32_t op, const TRectArea& rect) {
-    auto* request = new TRequest(op, rect);
-    // With no compare every request counts as equal: Insert puts it first.
-    if (!request || !requests_.Insert(request)) {
-        delete request;
-        TError::Raise(9, nullptr, nullptr, "Source\\TGraphic", 40);
-    }
+    // A refused block drops this request alone; those queued before stay.
+    if (!requests_.Push({op, rect})) TError::Raise(9, nullptr, nullptr, "Source\\TGraphic", 40);
 }
 
 void TGraphic::DeleteRequests() {
-    requests_.DeleteAll();
+    requests_.Clear();
 }
 
 void TGraphic::FlushRequests() {
-    // One at a time from the head: a region walk may queue new requests.
-    while (TListNode* head = requests_.Head()) {
-        auto* request = static_cast<TRequest*>(head->item);
-        requests_.TList::Remove(request);
-        FlushRequest(request->op, request->rect);
-        delete request;
+    // One at a time, the most recent first: a region walk may queue new
+    // requests (they come next) or drop them all.
+    while (!requests_.IsEmpty()) {
+        const TRequest request = requests_.Pop();
+        FlushRequest(request.op, request.rect);
     }
 }
 
@@ -598,17 +585,30 @@ void TGraphic::ClipVisibleToScreen() {
     SetVisibleRect(visible);
 }
 
+// Each phase of a frame walks every child: with many children the walk waits
+// on memory for each node and child, so the next ones are fetched while this
+// one handles the event. Removals wait for the walk as in WalkChildren.
 void TGraphic::ChildrenBackToFront(TEvent* event) {
-    WalkChildren(false, [&](TComp* child) {
-        child->HandleEvent(this, event);
-        return false;
-    });
+    // Most graphics are leaves: they need no walk at all (a removed child
+    // keeps its node until the walks end, so none is missed).
+    if (ChildNodeCount() == 0) return;
+    ChildWalk walk(*this);
+    for (TListNode* n = walk.Tail(); n; n = n->prev) {
+        if (const TListNode* next = n->prev) {
+            __builtin_prefetch(next->prev);
+            __builtin_prefetch(next->item);
+        }
+        if (TComp* child = ChildAt(n)) child->HandleEvent(this, event);
+    }
 }
 
 void TGraphic::Layout(TEvent* event) {
     const TKept kept = PlaceSelf(event, true);
-    EnterChildren(event);
-    ChildrenBackToFront(event);
+    // LeaveChildren sets every rectangle EnterChildren would: a leaf skips it.
+    if (ChildNodeCount() != 0) {
+        EnterChildren(event);
+        ChildrenBackToFront(event);
+    }
     LeaveChildren(event, kept);
 }
 

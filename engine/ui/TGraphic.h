@@ -7,6 +7,7 @@
 #pragma once
 
 #include "drawing/TCanvas.h"
+#include "foundation/GrowArray.h"
 #include "foundation/TColor.h"
 #include "foundation/TList.h"
 #include "foundation/TRectLst.h"
@@ -143,7 +144,11 @@ protected:
     void VisibilityHook(TEvent* event);
 
 private:
-    class TRequest;
+    // One queued redraw request: an operation and a screen rectangle.
+    struct TRequest {
+        int32_t op;
+        TRectArea rect;
+    };
     void QueueRequest(int32_t op, const TRectArea& rect);
     void DeleteRequests();
     // The parent's rectangles of a paint event, kept across the children.
@@ -199,6 +204,9 @@ private:
     TCanvas canvas_;
     uint32_t placed_ = 0;
     TRectLst dirty_;
-    TObjList requests_;
+    // The most recent request last: it is the first handled. Kept by value
+    // in one engine block that keeps its size between frames, so that a
+    // frame's requests neither allocate nor scatter.
+    GrowArray<TRequest> requests_;
     std::unique_ptr<TRegionIndex> regionIndex_;
 };

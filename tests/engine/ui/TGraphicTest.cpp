@@ -715,6 +715,67 @@ TEST_F(GraphicCheckFrame, ARefusedRequestIsReportedAndTheDisplayStillTold) {
     TDirtyRects::ClearTracking();
 }
 
+// Moves `g` right by 20 pixels per layout, `moves` times; each move queues
+// where it was, then where it is. Returns the marks in queueing order.
+std::vector<TRectArea> MoveAndQueue(TGraphic& g, const std::function<void()>& layout, int moves) {
+    std::vector<TRectArea> queued;
+    for (int i = 1; i <= moves; ++i) {
+        queued.push_back({20 * (i - 1), 0, 20 * (i - 1) + 10, 10});
+        queued.push_back({20 * i, 0, 20 * i + 10, 10});
+        g.SetRect(20 * i, 0, 10, 10);
+        layout();
+    }
+    return queued;
+}
+
+TEST_F(GraphicCheckFrame, ManyRequestsFlushNewestFirstAndARefusedGrowthDropsOnlyThatOne) {
+    constexpr int kMoves = 12; // several growths of the request storage
+    auto layout = [&] { Phase(TGraphic::phLayout); };
+    Hooked g;
+    Put(g, root, {0, 0, 10, 10});
+    Frame();
+    Marks();
+    HeapSizes().clear();
+    EngineSetHeapForTests(RecordingHeap);
+    std::vector<TRectArea> queued = MoveAndQueue(g, layout, kMoves);
+    EngineSetHeapForTests(nullptr);
+    const std::vector<size_t> growths = HeapSizes();
+    ASSERT_FALSE(growths.empty());
+    EXPECT_EQ(g.RequestCount(), 2 * kMoves);
+    Phase(TGraphic::phFlush);
+    EXPECT_EQ(g.RequestCount(), 0);
+    std::reverse(queued.begin(), queued.end());
+    EXPECT_EQ(Marks(), queued);
+    Phase(TGraphic::phPaint);
+
+    // The same moves on a fresh graphic, its first growth refused: one error,
+    // that one request dropped, every other flushed in the same order.
+    Hooked h;
+    Put(h, root, {0, 0, 10, 10});
+    Frame();
+    Marks();
+    const int32_t errorsBefore = TError::ShownList().Count();
+    RefuseNextBlocks(growths[0], 2); // the engine heap tries twice
+    queued = MoveAndQueue(h, layout, kMoves);
+    EngineSetHeapForTests(nullptr);
+    EXPECT_EQ(TError::ShownList().Count(), errorsBefore + 1);
+    ASSERT_NE(NewestError(), nullptr);
+    EXPECT_EQ(NewestError()->code, 9);
+    EXPECT_EQ(NewestError()->line, 40);
+    EXPECT_EQ(h.RequestCount(), 2 * kMoves - 1);
+    Phase(TGraphic::phFlush);
+    std::reverse(queued.begin(), queued.end());
+    const std::vector<TRectArea> marks = Marks();
+    ASSERT_EQ(marks.size(), queued.size() - 1);
+    const size_t dropped =
+        size_t(std::mismatch(marks.begin(), marks.end(), queued.begin()).first - marks.begin());
+    // The refused request came after others, which stay.
+    EXPECT_LT(dropped + 1, queued.size());
+    queued.erase(queued.begin() + std::ptrdiff_t(dropped));
+    EXPECT_EQ(marks, queued);
+    Phase(TGraphic::phPaint);
+}
+
 TEST_F(GraphicCheckFrame, RestackingAndDetachingMarkAtOnceOrAtTheNextFlush) {
     Hooked back, front;
     Put(back, root, {0, 0, 100, 100});

@@ -1,6 +1,6 @@
-// The world's growable array of plain values (pointers, indexes, points) on the
-// engine heap. Growth never throws: a failed allocation leaves the array as it
-// was and returns false, and the caller reports it.
+// A growable array of plain values (pointers, indexes, points, records) on
+// the engine heap. Growth never throws: a failed allocation leaves the array
+// as it was and returns false, and the caller reports it.
 #pragma once
 
 #include "foundation/TObject.h"
@@ -49,6 +49,8 @@ public:
         count_ = count;
         return true;
     }
+    // Takes the last item out; the array must not be empty.
+    T Pop() { return items_[--count_]; }
     void Clear() { count_ = 0; }
 
 private:
