@@ -126,7 +126,7 @@ void TList::RemoveNode(TListNode* node) {
     }
     if (lastReturned_ == node) lastReturned_ = nullptr;
     Unlink(node);
-    delete node;
+    delete node; // the list's own node: it made it and nothing else points at it now
     --count_;
 }
 
@@ -134,7 +134,7 @@ void TList::Clear() {
     TListNode* n = head_;
     while (n) {
         TListNode* next = n->next;
-        delete n;
+        delete n; // the list's own node, made by its insert
         n = next;
     }
     head_ = tail_ = iterator_ = lastReturned_ = nullptr;
@@ -223,6 +223,6 @@ int TObjList::Delete(TObject* item) {
 void TObjList::DeleteAll() {
     TList::Rewind(1);
     while (void* item = Next())
-        delete static_cast<TObject*>(item);
+        delete static_cast<TObject*>(item); // the owning list's items are its own to free
     Clear();
 }
