@@ -1,12 +1,10 @@
 #include "ui/TRegionIndex.h"
 
-#include "foundation/TTimer.h"
 #include "ui/TGraphic.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <typeinfo>
 
 namespace {
 
@@ -34,19 +32,12 @@ bool Holds(const TRectArea& outer, const TRectArea& inner) {
            inner.bottom <= outer.bottom;
 }
 
-// A graphic whose children (if any) are all plain timers: a timer's handler
-// takes nothing but ticks, so a region event given to the graphic goes no
-// further. Every graphic takes a region event in OnRedrawRegion (no class
-// of the tree takes it before), which is what lets the walk pass over a leaf
-// it knows would change nothing. Read again with the index whenever any
-// child list changes.
+// A graphic whose region events end with it (TGraphic::IsRegionLeaf). Every
+// graphic takes a region event in OnRedrawRegion (no class of the tree takes
+// it before), which is what lets the walk pass over a leaf it knows would
+// change nothing. Read again with the index whenever any child list changes.
 bool IsLeaf(TGraphic* graphic) {
-    if (!graphic) return false;
-    TComp::ChildWalk walk(*graphic);
-    for (TListNode* n = walk.Head(); n; n = n->next)
-        if (TComp* child = TComp::ChildAt(n); child && typeid(*child) != typeid(TTimer))
-            return false;
-    return true;
+    return graphic && graphic->IsRegionLeaf();
 }
 
 } // namespace
