@@ -144,10 +144,13 @@ void TGraphic::IndexedRegionToChildren(TEvent* event, bool fromFront, bool skipT
     std::vector<int32_t>& places = scratch.List();
     // A walk that still carries an origin asks more of a leaf than its marks.
     const TRegionIndex::Ask ask = AskOf(event);
-    index.Select(GetRegionRect(event), places, GetRegionOrigin(event) ? nullptr : &ask);
+    // Past the origin in walk order: in front of it from the back, behind
+    // it from the front.
+    const int32_t first = from >= 0 && fromFront ? from + 1 : 0;
+    const int32_t end = from >= 0 && !fromFront ? from : -1;
+    index.Select(GetRegionRect(event), places, GetRegionOrigin(event) ? nullptr : &ask, first, end);
     if (!fromFront) std::reverse(places.begin(), places.end());
     for (const int32_t place : places) {
-        if (from >= 0 && (fromFront ? place <= from : place >= from)) continue;
         if (TRegionIndex::Generation() != generation) {
             for (TListNode* n = resume ? (fromFront ? resume->next : resume->prev)
                                        : (fromFront ? walk.Head() : walk.Tail());
@@ -155,8 +158,9 @@ void TGraphic::IndexedRegionToChildren(TEvent* event, bool fromFront, bool skipT
                 if (TComp* child = ChildAt(n)) child->HandleEvent(this, event);
             return;
         }
+        // No child has gone since the index was brought up to date.
         TListNode* node = index.NodeAt(place);
-        if (TComp* child = ChildAt(node)) {
+        if (TComp* child = index.ChildAtPlace(place)) {
             // Over a crowd most children a region meets are already marked
             // there: skipping them keeps a frame's walks from growing with
             // the number of overlapping pairs.

@@ -243,38 +243,48 @@ int32_t TRegionIndex::PositionOf(const TComp* child) const {
     return lastPlace_ = it->second;
 }
 
-void TRegionIndex::Select(const TRectArea& rect, std::vector<int32_t>& out, const Ask* ask) {
+void TRegionIndex::Select(const TRectArea& rect, std::vector<int32_t>& out, const Ask* ask,
+                          int32_t first, int32_t end) {
     out.clear();
+    if (end < 0 || size_t(end) > entries_.size()) end = int32_t(entries_.size());
+    first = std::max(first, 0);
+    if (first >= end) return;
+    const auto inRange = [&](int32_t place) { return place >= first && place < end; };
     if (ask && leaves_ > 0 && AllLeavesAsIs(*ask)) {
         // Only the children that are no graphics or no leaves, in list order.
         for (const int32_t place : unskippable_) {
             const Entry& e = entries_[size_t(place)];
-            if (!e.graphic || Meet(e.visible, rect)) out.push_back(place);
+            if (inRange(place) && (!e.graphic || Meet(e.visible, rect))) out.push_back(place);
         }
         return;
     }
+    const auto addOthers = [&] {
+        for (const int32_t place : others_)
+            if (inRange(place)) out.push_back(place);
+    };
     TRectArea r = rect;
     r = {std::max(r.left, bounds_.left), std::max(r.top, bounds_.top),
          std::min(r.right, bounds_.right), std::min(r.bottom, bounds_.bottom)};
     if (Empty(r) || Empty(rect)) {
-        out.insert(out.end(), others_.begin(), others_.end());
+        addOthers();
         return;
     }
     const auto c0 = int32_t((int64_t(r.left) - bounds_.left) / cellWidth_);
     const auto c1 = int32_t((int64_t(r.right) - 1 - bounds_.left) / cellWidth_);
     const auto r0 = int32_t((int64_t(r.top) - bounds_.top) / cellHeight_);
     const auto r1 = int32_t((int64_t(r.bottom) - 1 - bounds_.top) / cellHeight_);
-    // A rectangle over much of the grid: every entry once costs less than
-    // its cells, and comes in list order.
-    if (int64_t(c1 - c0 + 1) * (r1 - r0 + 1) >= int64_t(graphics_)) {
-        for (size_t place = 0; place < entries_.size(); ++place) {
-            const Entry& e = entries_[place];
+    // A rectangle over much of the grid (or a short range): every entry of
+    // the range once costs less than the cells, and comes in list order.
+    const int64_t cells = int64_t(c1 - c0 + 1) * (r1 - r0 + 1);
+    if (cells >= int64_t(graphics_) || cells >= int64_t(end - first)) {
+        for (int32_t place = first; place < end; ++place) {
+            const Entry& e = entries_[size_t(place)];
             if (!e.graphic || (Meet(e.visible, rect) && !(ask && LeavesAsIs(e, *ask))))
-                out.push_back(int32_t(place));
+                out.push_back(place);
         }
         return;
     }
-    out.insert(out.end(), others_.begin(), others_.end());
+    addOthers();
     if (++query_ == 0) { // the stamps wrapped: start them again
         std::fill(seen_.begin(), seen_.end(), 0);
         query_ = 1;
@@ -284,7 +294,7 @@ void TRegionIndex::Select(const TRectArea& rect, std::vector<int32_t>& out, cons
             const size_t c = size_t(y) * size_t(columns_) + size_t(x);
             for (int32_t k = start_[c]; k < start_[c + 1]; ++k) {
                 const int32_t place = cells_[size_t(k)];
-                if (seen_[size_t(place)] == query_) continue;
+                if (!inRange(place) || seen_[size_t(place)] == query_) continue;
                 seen_[size_t(place)] = query_;
                 const Entry& e = entries_[size_t(place)];
                 if (Meet(e.visible, rect) && !(ask && LeavesAsIs(e, *ask))) out.push_back(place);

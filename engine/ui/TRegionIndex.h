@@ -30,6 +30,9 @@ public:
     // The place of a child in the list (0 at the head), or -1.
     int32_t PositionOf(const TComp* child) const;
     TListNode* NodeAt(int32_t position) const { return entries_[size_t(position)].node; }
+    // The child at a place, read without its node: only while Generation()
+    // stays as it was after Update, when no child has gone.
+    TComp* ChildAtPlace(int32_t position) const { return entries_[size_t(position)].child; }
     // The graphic at a place whose region events end with it: none of its
     // children is a graphic or routes the event on (they are timers). Null
     // for any other child.
@@ -50,7 +53,9 @@ public:
     // The places, in list order, of the children a walk of `rect` visits:
     // the graphics whose visible rectangle meets it and the other children,
     // less the leaves that what the index remembers shows untouched by `ask`.
-    void Select(const TRectArea& rect, std::vector<int32_t>& out, const Ask* ask = nullptr);
+    // Only places from `first` on and before `end` (-1: to the end) count.
+    void Select(const TRectArea& rect, std::vector<int32_t>& out, const Ask* ask = nullptr,
+                int32_t first = 0, int32_t end = -1);
     // Reads again what the index remembers of the leaf at a place.
     void Remember(int32_t position);
 
@@ -73,7 +78,7 @@ public:
 private:
     struct Entry {
         TListNode* node = nullptr;
-        const TComp* child = nullptr;
+        TComp* child = nullptr;
         TGraphic* graphic = nullptr;    // null for a child that is no graphic
         const TGraphic* leaf = nullptr; // the graphic when it is a leaf of the region walks
         TRectArea visible{0, 0, 0, 0};  // empty for a graphic that shows nothing
