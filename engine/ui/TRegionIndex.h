@@ -97,7 +97,17 @@ private:
     static uint64_t VisibleGeneration();
     void Build(TComp& parent);
     void ReadVisible();
+    bool ReadMoved();
+    void Forget(Entry& e);
     void BuildGrid();
+    struct CellSpan {
+        int32_t c0, c1, r0, r1;
+        bool operator==(const CellSpan&) const = default;
+        bool Holds(int32_t x, int32_t y) const { return c0 <= x && x <= c1 && r0 <= y && y <= r1; }
+    };
+    CellSpan SpanOf(const TRectArea& r) const;
+    void EnterCells(int32_t place, const CellSpan& span, const CellSpan* keep);
+    void LeaveCells(int32_t place, const CellSpan& span, const CellSpan& keep);
 
     bool built_ = false;
     uint64_t treeGeneration_ = 0;
@@ -118,11 +128,12 @@ private:
     // The place PositionOf found last: a flush asks for the children one
     // after the other, each for its three walks.
     mutable int32_t lastPlace_ = -1;
-    // The grid over the visible rectangles' bounds: cell c holds the places
-    // in cells_[start_[c]] up to cells_[start_[c + 1]].
+    // The grid over the visible rectangles' bounds (as they were when it was
+    // built: a child moved since may lie inside them with room to spare):
+    // the places of the graphics each cell meets, in no order.
     TRectArea bounds_{0, 0, 0, 0};
     int32_t cellWidth_ = 1, cellHeight_ = 1, columns_ = 0, rows_ = 0;
-    std::vector<int32_t> start_, cells_, fill_;
+    std::vector<std::vector<int32_t>> cells_;
     std::vector<uint32_t> seen_; // the last query that took each place
     uint32_t query_ = 0;
     std::vector<int32_t> scratch_;
