@@ -209,4 +209,12 @@ private:
     // frame's requests neither allocate nor scatter.
     GrowArray<TRequest> requests_;
     std::unique_ptr<TRegionIndex> regionIndex_;
+    // What IsRegionLeaf found, as the tree stood at leafTree_.
+    uint64_t leafTree_ = ~uint64_t(0);
+    bool regionLeaf_ = false;
+
+public:
+    // Whether the region walks end here: every child (if any) is a plain
+    // timer, whose handler takes nothing but ticks.
+    bool IsRegionLeaf();
 };

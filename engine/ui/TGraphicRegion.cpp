@@ -3,9 +3,11 @@
 #include "ui/TGraphic.h"
 
 #include "foundation/TServices.h"
+#include "foundation/TTimer.h"
 #include "ui/TRegionIndex.h"
 
 #include <algorithm>
+#include <typeinfo>
 #include <vector>
 
 namespace {
@@ -42,10 +44,21 @@ struct IndexedChildren : TEnginePart {
     int32_t from = TGraphic::kIndexedChildrenDefault;
 };
 
-// The running engine's setting, the default while none runs.
+// The running engine's setting, the default while none runs. Every walk of
+// a graphic with children asks for it, so the part is kept with the stamp of
+// the engine's parts it was found under.
 int32_t IndexedChildrenFrom() {
-    const IndexedChildren* setting = EnginePartOrNull<IndexedChildren>();
-    return setting ? setting->from : TGraphic::kIndexedChildrenDefault;
+    static const TEngineParts* keptParts = nullptr;
+    static uint64_t keptStamp = 0;
+    static const IndexedChildren* kept = nullptr;
+    const TEngineParts* parts = Services().parts;
+    if (!parts) return TGraphic::kIndexedChildrenDefault;
+    if (parts != keptParts || parts->Stamp() != keptStamp) {
+        kept = EnginePartOrNull<IndexedChildren>();
+        keptParts = parts;
+        keptStamp = parts->Stamp();
+    }
+    return kept ? kept->from : TGraphic::kIndexedChildrenDefault;
 }
 
 } // namespace
@@ -69,11 +82,28 @@ void TGraphic::PassUp(TEvent* event) {
     parent->HandleEvent(this, event);
 }
 
+bool TGraphic::IsRegionLeaf() {
+    if (ChildNodeCount() == 0) return true;
+    const uint64_t tree = TreeGeneration();
+    if (leafTree_ == tree) return regionLeaf_;
+    bool leaf = true;
+    {
+        ChildWalk walk(*this);
+        for (TListNode* n = walk.Head(); n && leaf; n = n->next)
+            if (TComp* child = ChildAt(n)) leaf = typeid(*child) == typeid(TTimer);
+    }
+    // Read after the walk: a removal it held back ends with a change of its own.
+    leafTree_ = TreeGeneration();
+    regionLeaf_ = leaf;
+    return leaf;
+}
+
 void TGraphic::RegionToChildren(TEvent* event, bool fromFront, bool skipToOrigin) {
-    // A leaf has nothing to walk, so only a graphic with children looks the
-    // setting up, once for its whole walk.
+    // A leaf has nothing to walk (its timers take no region event), so only
+    // a graphic with other children looks the setting up, once for its walk.
+    if (IsRegionLeaf()) return;
     const int32_t children = ChildNodeCount();
-    if (children > 0 && children >= IndexedChildrenFrom()) {
+    if (children >= IndexedChildrenFrom()) {
         IndexedRegionToChildren(event, fromFront, skipToOrigin);
         return;
     }
@@ -114,10 +144,13 @@ void TGraphic::IndexedRegionToChildren(TEvent* event, bool fromFront, bool skipT
     std::vector<int32_t>& places = scratch.List();
     // A walk that still carries an origin asks more of a leaf than its marks.
     const TRegionIndex::Ask ask = AskOf(event);
-    index.Select(GetRegionRect(event), places, GetRegionOrigin(event) ? nullptr : &ask);
+    // Past the origin in walk order: in front of it from the back, behind
+    // it from the front.
+    const int32_t first = from >= 0 && fromFront ? from + 1 : 0;
+    const int32_t end = from >= 0 && !fromFront ? from : -1;
+    index.Select(GetRegionRect(event), places, GetRegionOrigin(event) ? nullptr : &ask, first, end);
     if (!fromFront) std::reverse(places.begin(), places.end());
     for (const int32_t place : places) {
-        if (from >= 0 && (fromFront ? place <= from : place >= from)) continue;
         if (TRegionIndex::Generation() != generation) {
             for (TListNode* n = resume ? (fromFront ? resume->next : resume->prev)
                                        : (fromFront ? walk.Head() : walk.Tail());
@@ -125,8 +158,9 @@ void TGraphic::IndexedRegionToChildren(TEvent* event, bool fromFront, bool skipT
                 if (TComp* child = ChildAt(n)) child->HandleEvent(this, event);
             return;
         }
+        // No child has gone since the index was brought up to date.
         TListNode* node = index.NodeAt(place);
-        if (TComp* child = ChildAt(node)) {
+        if (TComp* child = index.ChildAtPlace(place)) {
             // Over a crowd most children a region meets are already marked
             // there: skipping them keeps a frame's walks from growing with
             // the number of overlapping pairs.

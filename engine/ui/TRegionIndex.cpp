@@ -1,12 +1,10 @@
 #include "ui/TRegionIndex.h"
 
-#include "foundation/TTimer.h"
 #include "ui/TGraphic.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <typeinfo>
 
 namespace {
 
@@ -34,19 +32,12 @@ bool Holds(const TRectArea& outer, const TRectArea& inner) {
            inner.bottom <= outer.bottom;
 }
 
-// A graphic whose children (if any) are all plain timers: a timer's handler
-// takes nothing but ticks, so a region event given to the graphic goes no
-// further. Every graphic takes a region event in OnRedrawRegion (no class
-// of the tree takes it before), which is what lets the walk pass over a leaf
-// it knows would change nothing. Read again with the index whenever any
-// child list changes.
+// A graphic whose region events end with it (TGraphic::IsRegionLeaf). Every
+// graphic takes a region event in OnRedrawRegion (no class of the tree takes
+// it before), which is what lets the walk pass over a leaf it knows would
+// change nothing. Read again with the index whenever any child list changes.
 bool IsLeaf(TGraphic* graphic) {
-    if (!graphic) return false;
-    TComp::ChildWalk walk(*graphic);
-    for (TListNode* n = walk.Head(); n; n = n->next)
-        if (TComp* child = TComp::ChildAt(n); child && typeid(*child) != typeid(TTimer))
-            return false;
-    return true;
+    return graphic && graphic->IsRegionLeaf();
 }
 
 } // namespace
@@ -137,9 +128,61 @@ void TRegionIndex::Update(TComp& parent) {
         return;
     }
     if (visibleGeneration_ == VisibleGeneration()) return;
-    ReadVisible();
-    BuildGrid();
+    if (!ReadMoved()) {
+        ReadVisible();
+        BuildGrid();
+    }
     visibleGeneration_ = VisibleGeneration();
+}
+
+// The cells a rectangle inside the grid's bounds covers.
+TRegionIndex::CellSpan TRegionIndex::SpanOf(const TRectArea& r) const {
+    return {int32_t((int64_t(r.left) - bounds_.left) / cellWidth_),
+            int32_t((int64_t(r.right) - 1 - bounds_.left) / cellWidth_),
+            int32_t((int64_t(r.top) - bounds_.top) / cellHeight_),
+            int32_t((int64_t(r.bottom) - 1 - bounds_.top) / cellHeight_)};
+}
+
+// Reads the visible rectangles again where the grid's cells can stay: each
+// that changed was and stays something inside the bounds (a child moved a
+// little, as one walking does from frame to frame), and moves from the cells
+// it left to those it entered. What was read of such a leaf goes, as
+// ReadVisible would have it. False, with the reading left unfinished, when a
+// change needs the grid built again.
+bool TRegionIndex::ReadMoved() {
+    for (Entry& e : entries_) {
+        if (!e.graphic) continue;
+        TRectArea now;
+        e.graphic->GetVisibleRect(now);
+        if (now.left == e.visible.left && now.top == e.visible.top &&
+            now.right == e.visible.right && now.bottom == e.visible.bottom)
+            continue;
+        if (Empty(now) && Empty(e.visible)) { // still nothing: in no cell
+            e.visible = now;
+            continue;
+        }
+        if (Empty(now) || Empty(e.visible) || !Holds(bounds_, now)) return false;
+        Forget(e);
+        const CellSpan was = SpanOf(e.visible), is = SpanOf(now);
+        if (!(was == is)) {
+            const auto place = int32_t(&e - entries_.data());
+            LeaveCells(place, was, is);
+            EnterCells(place, is, &was);
+        }
+        e.visible = now;
+    }
+    return true;
+}
+
+// Takes a leaf's reading out of the counts.
+void TRegionIndex::Forget(Entry& e) {
+    if (!e.leaf || e.look == 0) return;
+    if (e.look == countedLook_) {
+        --currentLeaves_;
+        if (e.opaque) --opaqueLeaves_;
+        if (e.hollow || (!Empty(e.held) && Holds(e.held, bounds_))) --heldLeaves_;
+    }
+    e.look = 0;
 }
 
 void TRegionIndex::Build(TComp& parent) {
@@ -218,28 +261,36 @@ void TRegionIndex::BuildGrid() {
     columns_ = any ? int32_t((width + cellWidth_ - 1) / cellWidth_) : 0;
     rows_ = any ? int32_t((height + cellHeight_ - 1) / cellHeight_) : 0;
     const size_t cellCount = size_t(columns_) * size_t(rows_);
-    start_.assign(cellCount + 1, 0);
-    // Two passes: the count of each cell, then the places, in list order.
-    auto forCells = [&](const TRectArea& r, auto&& visit) {
-        const auto c0 = int32_t((int64_t(r.left) - bounds_.left) / cellWidth_);
-        const auto c1 = int32_t((int64_t(r.right) - 1 - bounds_.left) / cellWidth_);
-        const auto r0 = int32_t((int64_t(r.top) - bounds_.top) / cellHeight_);
-        const auto r1 = int32_t((int64_t(r.bottom) - 1 - bounds_.top) / cellHeight_);
-        for (int32_t y = r0; y <= r1; ++y)
-            for (int32_t x = c0; x <= c1; ++x)
-                visit(size_t(y) * size_t(columns_) + size_t(x));
-    };
-    for (const Entry& e : entries_)
-        if (e.graphic && !Empty(e.visible)) forCells(e.visible, [&](size_t c) { ++start_[c + 1]; });
-    for (size_t c = 0; c < cellCount; ++c)
-        start_[c + 1] += start_[c];
-    cells_.resize(size_t(start_[cellCount]));
-    fill_.assign(start_.begin(), start_.end() - 1);
+    // Each cell keeps what it held before: no allocation from frame to frame.
+    if (cells_.size() > cellCount) cells_.resize(cellCount);
+    for (std::vector<int32_t>& cell : cells_)
+        cell.clear();
+    cells_.resize(cellCount);
     for (size_t place = 0; place < entries_.size(); ++place) {
         const Entry& e = entries_[place];
-        if (e.graphic && !Empty(e.visible))
-            forCells(e.visible, [&](size_t c) { cells_[size_t(fill_[c]++)] = int32_t(place); });
+        if (e.graphic && !Empty(e.visible)) EnterCells(int32_t(place), SpanOf(e.visible), nullptr);
     }
+}
+
+// Adds a place to the cells of `span` (less those of `keep`, which hold it).
+void TRegionIndex::EnterCells(int32_t place, const CellSpan& span, const CellSpan* keep) {
+    for (int32_t y = span.r0; y <= span.r1; ++y)
+        for (int32_t x = span.c0; x <= span.c1; ++x)
+            if (!keep || !keep->Holds(x, y))
+                cells_[size_t(y) * size_t(columns_) + size_t(x)].push_back(place);
+}
+
+// Takes a place out of the cells of `span` (less those of `keep`).
+void TRegionIndex::LeaveCells(int32_t place, const CellSpan& span, const CellSpan& keep) {
+    for (int32_t y = span.r0; y <= span.r1; ++y)
+        for (int32_t x = span.c0; x <= span.c1; ++x) {
+            if (keep.Holds(x, y)) continue;
+            std::vector<int32_t>& cell = cells_[size_t(y) * size_t(columns_) + size_t(x)];
+            const auto it = std::find(cell.begin(), cell.end(), place);
+            if (it == cell.end()) continue;
+            *it = cell.back(); // a walk sorts what it takes from the cells
+            cell.pop_back();
+        }
 }
 
 int32_t TRegionIndex::PositionOf(const TComp* child) const {
@@ -252,38 +303,45 @@ int32_t TRegionIndex::PositionOf(const TComp* child) const {
     return lastPlace_ = it->second;
 }
 
-void TRegionIndex::Select(const TRectArea& rect, std::vector<int32_t>& out, const Ask* ask) {
+void TRegionIndex::Select(const TRectArea& rect, std::vector<int32_t>& out, const Ask* ask,
+                          int32_t first, int32_t end) {
     out.clear();
+    if (end < 0 || size_t(end) > entries_.size()) end = int32_t(entries_.size());
+    first = std::max(first, 0);
+    if (first >= end) return;
+    const auto inRange = [&](int32_t place) { return place >= first && place < end; };
     if (ask && leaves_ > 0 && AllLeavesAsIs(*ask)) {
         // Only the children that are no graphics or no leaves, in list order.
         for (const int32_t place : unskippable_) {
             const Entry& e = entries_[size_t(place)];
-            if (!e.graphic || Meet(e.visible, rect)) out.push_back(place);
+            if (inRange(place) && (!e.graphic || Meet(e.visible, rect))) out.push_back(place);
         }
         return;
     }
+    const auto addOthers = [&] {
+        for (const int32_t place : others_)
+            if (inRange(place)) out.push_back(place);
+    };
     TRectArea r = rect;
     r = {std::max(r.left, bounds_.left), std::max(r.top, bounds_.top),
          std::min(r.right, bounds_.right), std::min(r.bottom, bounds_.bottom)};
     if (Empty(r) || Empty(rect)) {
-        out.insert(out.end(), others_.begin(), others_.end());
+        addOthers();
         return;
     }
-    const auto c0 = int32_t((int64_t(r.left) - bounds_.left) / cellWidth_);
-    const auto c1 = int32_t((int64_t(r.right) - 1 - bounds_.left) / cellWidth_);
-    const auto r0 = int32_t((int64_t(r.top) - bounds_.top) / cellHeight_);
-    const auto r1 = int32_t((int64_t(r.bottom) - 1 - bounds_.top) / cellHeight_);
-    // A rectangle over much of the grid: every entry once costs less than
-    // its cells, and comes in list order.
-    if (int64_t(c1 - c0 + 1) * (r1 - r0 + 1) >= int64_t(graphics_)) {
-        for (size_t place = 0; place < entries_.size(); ++place) {
-            const Entry& e = entries_[place];
+    const auto [c0, c1, r0, r1] = SpanOf(r);
+    // A rectangle over much of the grid (or a short range): every entry of
+    // the range once costs less than the cells, and comes in list order.
+    const int64_t cells = int64_t(c1 - c0 + 1) * (r1 - r0 + 1);
+    if (cells >= int64_t(graphics_) || cells >= int64_t(end - first)) {
+        for (int32_t place = first; place < end; ++place) {
+            const Entry& e = entries_[size_t(place)];
             if (!e.graphic || (Meet(e.visible, rect) && !(ask && LeavesAsIs(e, *ask))))
-                out.push_back(int32_t(place));
+                out.push_back(place);
         }
         return;
     }
-    out.insert(out.end(), others_.begin(), others_.end());
+    addOthers();
     if (++query_ == 0) { // the stamps wrapped: start them again
         std::fill(seen_.begin(), seen_.end(), 0);
         query_ = 1;
@@ -291,9 +349,8 @@ void TRegionIndex::Select(const TRectArea& rect, std::vector<int32_t>& out, cons
     for (int32_t y = r0; y <= r1; ++y)
         for (int32_t x = c0; x <= c1; ++x) {
             const size_t c = size_t(y) * size_t(columns_) + size_t(x);
-            for (int32_t k = start_[c]; k < start_[c + 1]; ++k) {
-                const int32_t place = cells_[size_t(k)];
-                if (seen_[size_t(place)] == query_) continue;
+            for (const int32_t place : cells_[c]) {
+                if (!inRange(place) || seen_[size_t(place)] == query_) continue;
                 seen_[size_t(place)] = query_;
                 const Entry& e = entries_[size_t(place)];
                 if (Meet(e.visible, rect) && !(ask && LeavesAsIs(e, *ask))) out.push_back(place);

@@ -30,6 +30,9 @@ public:
     // The place of a child in the list (0 at the head), or -1.
     int32_t PositionOf(const TComp* child) const;
     TListNode* NodeAt(int32_t position) const { return entries_[size_t(position)].node; }
+    // The child at a place, read without its node: only while Generation()
+    // stays as it was after Update, when no child has gone.
+    TComp* ChildAtPlace(int32_t position) const { return entries_[size_t(position)].child; }
     // The graphic at a place whose region events end with it: none of its
     // children is a graphic or routes the event on (they are timers). Null
     // for any other child.
@@ -50,7 +53,9 @@ public:
     // The places, in list order, of the children a walk of `rect` visits:
     // the graphics whose visible rectangle meets it and the other children,
     // less the leaves that what the index remembers shows untouched by `ask`.
-    void Select(const TRectArea& rect, std::vector<int32_t>& out, const Ask* ask = nullptr);
+    // Only places from `first` on and before `end` (-1: to the end) count.
+    void Select(const TRectArea& rect, std::vector<int32_t>& out, const Ask* ask = nullptr,
+                int32_t first = 0, int32_t end = -1);
     // Reads again what the index remembers of the leaf at a place.
     void Remember(int32_t position);
 
@@ -73,7 +78,7 @@ public:
 private:
     struct Entry {
         TListNode* node = nullptr;
-        const TComp* child = nullptr;
+        TComp* child = nullptr;
         TGraphic* graphic = nullptr;    // null for a child that is no graphic
         const TGraphic* leaf = nullptr; // the graphic when it is a leaf of the region walks
         TRectArea visible{0, 0, 0, 0};  // empty for a graphic that shows nothing
@@ -92,7 +97,17 @@ private:
     static uint64_t VisibleGeneration();
     void Build(TComp& parent);
     void ReadVisible();
+    bool ReadMoved();
+    void Forget(Entry& e);
     void BuildGrid();
+    struct CellSpan {
+        int32_t c0, c1, r0, r1;
+        bool operator==(const CellSpan&) const = default;
+        bool Holds(int32_t x, int32_t y) const { return c0 <= x && x <= c1 && r0 <= y && y <= r1; }
+    };
+    CellSpan SpanOf(const TRectArea& r) const;
+    void EnterCells(int32_t place, const CellSpan& span, const CellSpan* keep);
+    void LeaveCells(int32_t place, const CellSpan& span, const CellSpan& keep);
 
     bool built_ = false;
     uint64_t treeGeneration_ = 0;
@@ -113,11 +128,12 @@ private:
     // The place PositionOf found last: a flush asks for the children one
     // after the other, each for its three walks.
     mutable int32_t lastPlace_ = -1;
-    // The grid over the visible rectangles' bounds: cell c holds the places
-    // in cells_[start_[c]] up to cells_[start_[c + 1]].
+    // The grid over the visible rectangles' bounds (as they were when it was
+    // built: a child moved since may lie inside them with room to spare):
+    // the places of the graphics each cell meets, in no order.
     TRectArea bounds_{0, 0, 0, 0};
     int32_t cellWidth_ = 1, cellHeight_ = 1, columns_ = 0, rows_ = 0;
-    std::vector<int32_t> start_, cells_, fill_;
+    std::vector<std::vector<int32_t>> cells_;
     std::vector<uint32_t> seen_; // the last query that took each place
     uint32_t query_ = 0;
     std::vector<int32_t> scratch_;

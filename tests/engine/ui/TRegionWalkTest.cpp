@@ -1,0 +1,206 @@
+// What the region walks keep from walk to walk: whether a graphic's walks
+// end with it (its only children are plain timers), and the index of a
+// crowd's visible rectangles, moved in place as children move a little. Each
+// must follow every change of the tree: the walk without the index is the
+// reference for every dirty list (rectangle for rectangle) and every pixel.
+
+#include "UiFixture.h"
+#include "foundation/TTimer.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using uitest::Box;
+using uitest::UiTest;
+
+// A timer of a class of its own: unlike a plain timer it may take region
+// events, so a graphic holding one is no leaf of the walks.
+struct RegionCounter : TTimer {
+    bool HandleEvent(TObject* sender, TEvent* event) override {
+        if (event && event->type == evRegion) ++events;
+        return TTimer::HandleEvent(sender, event);
+    }
+    int events = 0;
+};
+
+// A see-through graphic that, at its `when`-th region event, does `act`.
+struct Meddler : Box {
+    bool HandleEvent(TObject* sender, TEvent* event) override {
+        if (event && event->type == evRegion && act && ++events == when) act();
+        return Box::HandleEvent(sender, event);
+    }
+    std::function<void()> act;
+    int events = 0, when = 0;
+};
+
+class RegionWalk : public UiTest {
+protected:
+    using Trace = std::vector<std::vector<int64_t>>; // per frame: dirty lists, pixels
+
+    static void Put(TGraphic& g, TComp& parent, TRectArea r) {
+        g.SetRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+        g.Attach(&parent);
+    }
+    static void Record(std::vector<int64_t>& out, const TGraphic& g) {
+        for (const TListNode* n = g.GetDirtyList().Head(); n; n = n->next) {
+            const auto* r = static_cast<const TRectItem*>(n->item);
+            out.insert(out.end(), {r->left, r->top, r->right, r->bottom});
+        }
+        out.push_back(-1);
+    }
+    void RecordPixels(std::vector<int64_t>& out) {
+        for (int32_t y = 0; y < kHeight; ++y)
+            for (int32_t x = 0; x < kWidth; ++x)
+                out.push_back(At(x, y));
+    }
+};
+
+// A leaf keeps its answer until the tree changes: a child that takes region
+// events, attached after the walks have ended at the leaf many times, must
+// get them, and so must a graphic child attached after that one went.
+TEST_F(RegionWalk, ALeafThatGainsAChildPassesRegionsOnToIt) {
+    for (const int32_t indexedFrom : {1 << 30, 1}) {
+        SCOPED_TRACE(indexedFrom);
+        TGraphic::SetIndexedChildren(indexedFrom);
+        Box room{TColor(30, 60, 90)};
+        room.SetTransparent(1);
+        Put(room, root, {0, 0, kWidth, kHeight});
+        Box leaf{TColor(200, 20, 20)}, front{TColor(20, 200, 20)};
+        Put(leaf, room, {100, 100, 200, 180});
+        leaf.SetTransparent(1);
+        TTimer timer;
+        timer.SetParent(&leaf);
+        Put(front, room, {150, 140, 260, 220}); // in front, over a corner
+        front.SetTransparent(1);
+        for (int frame = 0; frame < 3; ++frame) { // the leaf's answer read and kept
+            leaf.SetRedraw(true);
+            front.SetRedraw(true);
+            Frame();
+        }
+        RegionCounter counter;
+        counter.SetParent(&leaf);
+        front.SetRedraw(true);
+        Frame();
+        EXPECT_GT(counter.events, 0) << "the front's redraw marks what lies behind it";
+
+        // A graphic child: the region behind the front reaches it too.
+        counter.Detach();
+        Box inner{TColor(250, 250, 0)};
+        Put(inner, leaf, {40, 30, 90, 70}); // 140,130 to 190,170 on the screen
+        Frame();
+        front.SetRedraw(true);
+        Phase(TGraphic::phLayout);
+        Phase(TGraphic::phFlush);
+        EXPECT_NE(inner.GetDirtyList().Head(), nullptr);
+        Phase(TGraphic::phPaint);
+        inner.Detach();
+        timer.Detach();
+        front.Detach();
+        leaf.Detach();
+        room.Detach();
+        Frame();
+    }
+}
+
+// A crowd of leaves (each with a timer) and a walker that moves a few pixels
+// a frame across the index's cells, while every element asks for a redraw
+// each frame, as a room does. Between the moves the tree changes in every
+// way that must reach the index: a child hidden and shown, moved past the
+// others' bounds, sent back, made opaque, removed, and a child attached in
+// the middle of a walk.
+class MovingCrowd : public RegionWalk {
+protected:
+    static constexpr int kCrowd = 36;
+
+    Trace Run(int32_t indexedFrom) {
+        TGraphic::SetIndexedChildren(indexedFrom);
+        Frame();
+        Box room{TColor(30, 60, 90)};
+        room.SetTransparent(1);
+        Put(room, root, {0, 0, kWidth, kHeight});
+        std::vector<std::unique_ptr<Box>> crowd;
+        std::vector<std::unique_ptr<TTimer>> timers;
+        for (int i = 0; i < kCrowd; ++i) {
+            crowd.push_back(std::make_unique<Box>(TColor(uint8_t(i * 7), 90, 40)));
+            Box& b = *crowd.back();
+            const int32_t x = 20 + (i * 89) % 560, y = 20 + (i * 53) % 400;
+            Put(b, room, {x, y, x + 30 + (i % 4) * 10, y + 24 + (i % 3) * 8});
+            b.SetTransparent(i % 6 == 0 ? 0 : 1);
+            if (i % 7 == 3) b.SetAlpha(120);
+            timers.push_back(std::make_unique<TTimer>());
+            timers.back()->SetParent(&b);
+        }
+        Box walker{TColor(240, 240, 240)};
+        Put(walker, room, {200, 150, 260, 270});
+        walker.SetTransparent(1);
+        Meddler meddler; // behind everything: each redraw's walk behind reaches it
+        Put(meddler, room, {0, 0, kWidth, kHeight});
+        meddler.SetTransparent(1);
+        meddler.ToBack();
+        Box meddlerChild{TColor(1, 1, 1)};
+        Put(meddlerChild, meddler, {4, 4, 20, 20});
+        Box newcomer{TColor(0, 250, 250)};
+        newcomer.SetTransparent(1);
+        meddler.act = [&] { Put(newcomer, room, {300, 200, 360, 250}); };
+
+        const std::function<void()> changes[] = {
+            [] {},
+            [] {},
+            [&] { crowd[4]->SetVisible(false); },
+            [&] { crowd[4]->SetVisible(true); },
+            [&] { crowd[9]->SetPos(610, 455); }, // past the others' bounds
+            [&] { crowd[12]->ToBack(); },
+            [&] { crowd[15]->SetTransparent(0); },
+            [&] { crowd[20]->Detach(); },
+            [&] {
+                meddler.events = 0;
+                meddler.when = kCrowd / 2;
+            },
+            [] {},
+            [&] { newcomer.SetPos(newcomer.GetX() + 3, newcomer.GetY() + 2); },
+        };
+        Trace t;
+        for (const auto& change : changes) {
+            change();
+            walker.SetPos(walker.GetX() + 7, walker.GetY() + 5);
+            for (auto& b : crowd)
+                b->SetRedraw(true);
+            walker.SetRedraw(true);
+            Phase(TGraphic::phLayout);
+            Phase(TGraphic::phFlush);
+            std::vector<int64_t> frame;
+            Record(frame, room);
+            Record(frame, walker);
+            Record(frame, meddler);
+            Record(frame, newcomer);
+            for (auto& b : crowd)
+                Record(frame, *b);
+            Phase(TGraphic::phPaint);
+            RecordPixels(frame);
+            t.push_back(std::move(frame));
+        }
+        newcomer.Detach();
+        meddlerChild.Detach();
+        meddler.Detach();
+        walker.Detach();
+        timers.clear();
+        crowd.clear();
+        room.Detach();
+        Frame();
+        return t;
+    }
+};
+
+TEST_F(MovingCrowd, IndexedWalksFollowEveryChangeAsThePlainWalk) {
+    const Trace plain = Run(1 << 30);
+    const Trace indexed = Run(1);
+    ASSERT_EQ(plain.size(), indexed.size());
+    for (size_t frame = 0; frame < plain.size(); ++frame)
+        EXPECT_TRUE(plain[frame] == indexed[frame]) << "frame " << frame;
+}
+
+} // namespace
