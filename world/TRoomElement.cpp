@@ -8,6 +8,8 @@
 #include "TRoom.h"
 #include "WorldRandom.h"
 
+#include <utility>
+
 void SetGlobalBrightness(float level) {
     ObjectBrightness() = level;
     if (CurrentRoom()) CurrentRoom()->Refresh();
@@ -77,8 +79,8 @@ void TRoomElement::SetDepth(int32_t depth) {
     if (CurrentRoom()) CurrentRoom()->SortElements(1);
 }
 
-void TRoomElement::SetEffect(SpanEffect* effect, int32_t parameter) {
-    if (effect_.get() != effect) effect_.reset(effect);
+void TRoomElement::SetEffect(std::unique_ptr<SpanEffect> effect, int32_t parameter) {
+    effect_ = std::move(effect);
     effectParameter_ = parameter;
 }
 

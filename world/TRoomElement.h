@@ -62,9 +62,8 @@ public:
     const Point3D* GetPosition() const { return &position_; }
     void SetDepth(int32_t depth);
     int32_t GetDepthWord() const { return depth_; }
-    // Takes `effect` (made with new) for its own; the effect it already holds,
-    // given again, stays.
-    void SetEffect(SpanEffect* effect, int32_t parameter);
+    // Takes `effect` for its own, in place of the one it held.
+    void SetEffect(std::unique_ptr<SpanEffect> effect, int32_t parameter);
     void ClearEffect();
     SpanEffect* GetEffect() const { return effect_.get(); }
     int32_t GetEffectParameter() const { return effectParameter_; }

@@ -11,6 +11,9 @@
 
 #include "foundation/TError.h"
 
+#include <memory>
+#include <utility>
+
 namespace {
 constexpr const char* kSource = "Int\\All\\Source\\ElementCommands";
 
@@ -144,12 +147,14 @@ void EngineStartObjectEffect() {
     const int32_t kind = IntParam(2);
     const int32_t parameter = IntParam(3);
     if (kind != 1) return;
-    auto* pulse = new SpanEffectPulse(parameter);
+    // The engine's objects come from its own allocator, which answers null
+    // when memory runs out.
+    std::unique_ptr<SpanEffect> pulse(new SpanEffectPulse(parameter));
     if (!pulse) {
         TError::Raise(9, nullptr, nullptr, kSource, __LINE__);
         return;
     }
-    element->SetEffect(pulse, parameter);
+    element->SetEffect(std::move(pulse), parameter);
     element->Invalidate(true);
 }
 

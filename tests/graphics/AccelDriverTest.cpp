@@ -36,10 +36,11 @@ using Args = std::vector<int64_t>;
 
 class AccelDriver : public testsupport::DriverFolderTest {
 protected:
-    // The library started on `card` with a driver of `options`, in the mode
-    // of `bits` at 640 x 480; the display context of `pages`.
+    // The library started afresh on `card` with a driver of `options`, in
+    // the mode of `bits` at 640 x 480; the display context of `pages`.
     GdlDeviceContext* Start(int32_t bits, const tools::VbeafOptions& options = {},
                             int32_t pages = 1, const char* card = "accel") {
+        GDL_resetLibrary();
         if (!testsupport::StartAccelLibrary(dir_, bits, options, card)) return nullptr;
         GdlDeviceContext* dc = GDL_createDisplayDCPages(pages);
         platform::VbeafClearCallLog();
@@ -225,7 +226,6 @@ TEST_F(AccelDriver, FurtherPrimitivesRecordedWithTheCurrentColour) {
         GdlDeviceContext* memory = GDL_createMemoryDC(8, 8, 16, nullptr);
         GDL_selectCurrentDC(memory);
         EXPECT_EQ(ACCEL_drawExtra5(1, 2, 3, 4), 0) << "not the driver's screen";
-        GDL_resetLibrary();
     }
 }
 
@@ -295,7 +295,6 @@ TEST_F(AccelDriver, MonoImagesCursorAndTextByTheDriversEntries) {
         GDL_endPixelAccess();
         EXPECT_EQ(Count(vb::kEnableDirect), 1u);
         EXPECT_EQ(Count(vb::kDisableDirect), 1u);
-        GDL_resetLibrary();
     }
 }
 
@@ -357,9 +356,8 @@ TEST_F(AccelDriver, WrappersAroundTheSoftwareRenderers) {
     GDL_putPixel(3, 4);
     EXPECT_GE(Count(vb::kWaitIdle), 1u);
     EXPECT_EQ(Count(vb::kEnableDirect), 0u);
-    GDL_resetLibrary();
 
-    dc = Start(16);
+    dc = Start(16); // started again, with direct access
     ASSERT_NE(dc, nullptr);
     GdlDeviceContext* live = GDL_liveDC(dc);
     live->v.beginDirectAccess();
@@ -402,7 +400,6 @@ TEST_F(AccelDriver, SoftwareDrawingFollowsTheAcceleratorsWork) {
             EXPECT_EQ(row[4 * pitch + 4], 5);
             EXPECT_EQ(row[4 * pitch + 5], 3);
             EXPECT_EQ(row[6 * pitch + 6], 6);
-            GDL_resetLibrary();
         }
 }
 
@@ -453,7 +450,6 @@ TEST_F(AccelDriver, PaletteEntriesShowAsSetInTheirOwnPlaces) {
         uint8_t after[3];
         platform::VgaDacEntry(15, after);
         EXPECT_EQ(std::vector<uint8_t>(after, after + 3), std::vector<uint8_t>(below, below + 3));
-        GDL_resetLibrary();
     }
 }
 
@@ -575,7 +571,6 @@ TEST_F(AccelDriver, OffscreenRefusals) {
         GDL_lastResult();
         EXPECT_EQ(GDL_createOffscreenDC(dc), nullptr);
         EXPECT_EQ(GDL_lastResult(), c.result);
-        GDL_resetLibrary();
     }
 }
 
@@ -607,7 +602,6 @@ TEST_F(AccelDriver, HardwareCursorThroughTheLibraryCursor) {
         GDL_hideMouse();
         EXPECT_FALSE(platform::VbeafCursor().shown);
         GDL_setMouseDC(nullptr);
-        GDL_resetLibrary();
     }
 }
 

@@ -31,10 +31,12 @@ constexpr uint16_t kStereo = 0x800, kTriple = 0x400;
 
 class AccelPages : public testsupport::DriverFolderTest {
 protected:
-    // The library on the accelerator with one 640 x 480 mode of `bits` and
-    // `attributes` (4 buffers), and a display context of the arguments.
+    // The library started afresh on the accelerator with one 640 x 480 mode
+    // of `bits` and `attributes` (4 buffers), and a display context of the
+    // arguments.
     GdlDeviceContext* Start(int32_t bits, uint16_t attributes, int32_t virtualWidth,
                             int32_t virtualHeight, int32_t pages, int32_t stereo) {
+        GDL_resetLibrary();
         if (!platform::UseAdapter("accel")) return nullptr;
         tools::VbeafOptions o;
         o.modes = {{0x110, 640, 480, uint8_t(bits), 4, attributes}};
@@ -119,7 +121,6 @@ TEST_F(AccelPages, ModeComesBackAfterASuspension) {
                       live->frameBase + before.pageSize * (c.stereo ? 2 : 1));
         }
         GDL_destroyDisplayDC(dc);
-        GDL_resetLibrary();
     }
 }
 
@@ -139,6 +140,7 @@ TEST_F(AccelPages, BuffersPastVideoMemoryAreNoMode) {
                           {1200, 2, 1, false, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.memoryKB * 100 + uint32_t(c.pages * 10 + c.stereo));
+        GDL_resetLibrary();
         ASSERT_TRUE(platform::UseAdapter("accel"));
         tools::VbeafOptions o;
         o.memoryKB = c.memoryKB;
@@ -157,7 +159,6 @@ TEST_F(AccelPages, BuffersPastVideoMemoryAreNoMode) {
                       uint64_t(c.memoryKB) * 1024);
             EXPECT_EQ(m.maxPage, uint32_t(c.maxPage));
         }
-        GDL_resetLibrary();
     }
 }
 
@@ -222,7 +223,6 @@ TEST_F(AccelPages, StereoSyncLinesInEachEyesPage) {
         EXPECT_EQ(ACCEL_field(vb::kActiveOffset), 2 * live->mode.pageSize)
             << "the driver draws in the active page again";
         GDL_destroyDisplayDC(dc);
-        GDL_resetLibrary();
     }
 }
 
@@ -269,7 +269,6 @@ TEST_F(AccelPages, VisiblePageWaitsThenChanges) {
             EXPECT_EQ(Calls(vb::kSetActiveBuffer), (std::vector<Args>{{1}, {0x8001}, {0}}));
         }
         GDL_destroyDisplayDC(dc);
-        GDL_resetLibrary();
     }
 }
 

@@ -66,9 +66,7 @@ protected:
         GdlDeviceContext* dc = Start(bits, o);
         if (!dc) return {};
         draw(dc);
-        Bytes out = Rows(dc, 100);
-        GDL_resetLibrary();
-        return out;
+        return Rows(dc, 100);
     }
     static size_t Count(uint32_t slot) { return testsupport::VbeafCallCount(slot); }
 };

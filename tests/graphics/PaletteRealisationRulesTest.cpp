@@ -126,7 +126,6 @@ TEST_F(PaletteRealisation, EachEntryGoesToItsOwnIndexOnEveryDriver) {
             GDL_realizePalette(dc, 20, 250, wait);
             for (int i = 0; i < 256; ++i)
                 expectDac(i, i >= 250 ? 3 : i >= 16 && i < 32 ? 2 : 1);
-            GDL_resetLibrary();
         }
     }
 }
@@ -153,7 +152,6 @@ TEST_F(PaletteRealisation, AcceleratorDacFollowsEachModeAndTextModeIsSixBits) {
         GDL_destroyDisplayDC(dc);
         EXPECT_EQ(platform::VbeCurrentMode(), 0);
         EXPECT_EQ(dacWidth(), 6) << "text mode";
-        GDL_resetLibrary();
     }
 }
 

@@ -73,7 +73,6 @@ protected:
         DeleteDC(source);
         DeleteObject(destBits);
         DeleteObject(sourceBits);
-        unsetenv("XDG_CONFIG_HOME");
     }
 
     std::vector<Call> Calls() {

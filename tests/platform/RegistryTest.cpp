@@ -27,10 +27,7 @@ protected:
         fs::create_directories(folder_);
         setenv("XDG_CONFIG_HOME", folder_.c_str(), 1);
     }
-    void TearDown() override {
-        unsetenv("XDG_CONFIG_HOME");
-        fs::remove_all(folder_);
-    }
+    void TearDown() override { fs::remove_all(folder_); }
     // Simulates the next run of the program: a session of its own, which
     // reads the registry's file afresh.
     void Restart() { platform::Session next; }

@@ -125,7 +125,6 @@ TEST(PlatformThreads, TimerCallbacksShareTheLayerWithTheMainThread) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_TRUE(drained);
     DestroyWindow(shared.window);
-    unsetenv("XDG_CONFIG_HOME");
     fs::remove_all(folder);
 }
 

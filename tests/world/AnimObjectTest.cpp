@@ -7,6 +7,9 @@
 #include "SpanEffect.h"
 #include "TAnimObject.h"
 
+#include <memory>
+#include <vector>
+
 namespace {
 
 using roomtest::RoomTest;
@@ -116,37 +119,39 @@ TEST_F(AnimObjectTest, RectangleOfTheFrameAndPixelExactHits) {
     EXPECT_FALSE(object->HitTest(107, 62));
 }
 
-// An effect that counts its deletions.
+// An effect that notes its deletion by its number.
 struct CountedEffect : SpanEffect {
-    explicit CountedEffect(int& freed) : freed(freed) {}
-    ~CountedEffect() override { ++freed; }
+    CountedEffect(int number, std::vector<int>& freed) : number(number), freed(freed) {}
+    ~CountedEffect() override { freed.push_back(number); }
     void Apply(const SpanRecord*, uint32_t) override {}
-    int& freed;
+    int number;
+    std::vector<int>& freed;
 };
 
-// The element owns its effect: a replaced one goes, the one it holds given
-// again stays, and the last one goes with the element, when the room's
-// deferred deletion frees it.
+// The element owns its effect: a replaced one goes and the one given in its
+// place stays, a cleared one goes, and the last one goes with the element,
+// when the room's deferred deletion frees it.
 TEST_F(AnimObjectTest, TheElementOwnsItsEffect) {
-    int freed = 0;
-    auto* first = new CountedEffect(freed);
-    object->SetEffect(first, 30);
-    object->SetEffect(first, 40);
-    EXPECT_EQ(freed, 0);
-    EXPECT_EQ(object->GetEffect(), first);
+    std::vector<int> freed;
+    auto effect = [&](int number) { return std::make_unique<CountedEffect>(number, freed); };
+    object->SetEffect(effect(1), 30);
+    EXPECT_EQ(object->GetEffectParameter(), 30);
+    object->SetEffect(effect(2), 40);
+    EXPECT_EQ(freed, std::vector<int>{1});
+    auto* held = dynamic_cast<CountedEffect*>(object->GetEffect());
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(held->number, 2);
     EXPECT_EQ(object->GetEffectParameter(), 40);
-    object->SetEffect(new CountedEffect(freed), 50);
-    EXPECT_EQ(freed, 1);
     object->ClearEffect();
-    EXPECT_EQ(freed, 2);
+    EXPECT_EQ(freed, (std::vector<int>{1, 2}));
     EXPECT_EQ(object->GetEffect(), nullptr);
     EXPECT_EQ(object->GetEffectParameter(), 0);
-    object->SetEffect(new CountedEffect(freed), 60);
+    object->SetEffect(effect(3), 60);
     room->RemoveElement(object);
     object = nullptr;
-    EXPECT_EQ(freed, 2); // queued: the element and its effect still stand
+    EXPECT_EQ(freed.size(), 2u); // queued: the element and its effect still stand
     DrainDeleteLater();
-    EXPECT_EQ(freed, 3);
+    EXPECT_EQ(freed, (std::vector<int>{1, 2, 3}));
 }
 
 } // namespace

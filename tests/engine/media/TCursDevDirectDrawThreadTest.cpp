@@ -47,7 +47,6 @@ protected:
     void TearDown() override {
         display.Close();
         display.ReleaseLibrary();
-        unsetenv("XDG_CONFIG_HOME");
     }
     uint16_t PrimaryPixel(int32_t x, int32_t y) {
         LPDIRECTDRAWSURFACE s = GDL_getPrimarySurface(display.GetScreenContext());
