@@ -1,22 +1,9 @@
 #include "foundation/TEngineParts.h"
 
-#include <atomic>
 #include <new>
 #include <utility>
 
-namespace {
-
-// Process-wide: never reused, so a stamp read from one engine's parts never
-// matches those of a later engine built at the same address.
-std::atomic<uint64_t> lastStamp{0};
-
-uint64_t NewStamp() {
-    return lastStamp.fetch_add(1, std::memory_order_relaxed) + 1;
-}
-
-} // namespace
-
-TEngineParts::TEngineParts() : stamp_(NewStamp()) {
+TEngineParts::TEngineParts() {
     // Room for every part a game builds, so a first use rarely allocates
     // more than the part itself.
     parts_.reserve(16);
@@ -56,7 +43,6 @@ void TEngineParts::End(bool beforeServicesOnly) {
         // never the part that goes.
         std::unique_ptr<TEnginePart> going = std::move(parts_[i - 1].part);
         parts_.erase(parts_.begin() + static_cast<std::ptrdiff_t>(i - 1));
-        stamp_ = NewStamp();
         going.reset();
     }
 }

@@ -7,7 +7,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <memory>
 #include <new>
 #include <vector>
@@ -43,11 +42,6 @@ public:
     // Destroys every part left, in the same order (the destructor does too).
     void EndAll();
 
-    // Differs from every other engine's and moves on whenever a part goes:
-    // a part found once may be kept while the stamp stays, instead of being
-    // looked up on every use.
-    uint64_t Stamp() const { return stamp_; }
-
 private:
     // A type's key: the address of an object of its own, one per type, so a
     // lookup compares addresses and never casts.
@@ -71,7 +65,6 @@ private:
     void End(bool beforeServicesOnly);
 
     std::vector<Entry> parts_;
-    uint64_t stamp_;
 };
 
 template <class T> T* TEngineParts::Get() {

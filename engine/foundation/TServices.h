@@ -62,6 +62,10 @@ struct TEngineSettings {
     int32_t linkedDriverCount = 0;
     // Deliveries of events under way: objects meant for deletion wait.
     int32_t deleteHolds = 0;
+    // From how many children a graphic's region walks go through its index
+    // of them instead of visiting every child.
+    static constexpr int32_t kIndexedChildrenDefault = 24;
+    int32_t indexedChildrenFrom = kIndexedChildrenDefault;
 };
 
 struct TServices {

@@ -39,32 +39,17 @@ TRegionIndex::Ask AskOf(const TEvent* event) {
     return ask;
 }
 
-// From how many children on the engine's region walks take the index.
-struct IndexedChildren : TEnginePart {
-    int32_t from = TGraphic::kIndexedChildrenDefault;
-};
+static_assert(TGraphic::kIndexedChildrenDefault == TEngineSettings::kIndexedChildrenDefault);
 
-// The running engine's setting, the default while none runs. Every walk of
-// a graphic with children asks for it, so the part is kept with the stamp of
-// the engine's parts it was found under.
+// The running engine's setting, the default while none runs.
 int32_t IndexedChildrenFrom() {
-    static const TEngineParts* keptParts = nullptr;
-    static uint64_t keptStamp = 0;
-    static const IndexedChildren* kept = nullptr;
-    const TEngineParts* parts = Services().parts;
-    if (!parts) return TGraphic::kIndexedChildrenDefault;
-    if (parts != keptParts || parts->Stamp() != keptStamp) {
-        kept = EnginePartOrNull<IndexedChildren>();
-        keptParts = parts;
-        keptStamp = parts->Stamp();
-    }
-    return kept ? kept->from : TGraphic::kIndexedChildrenDefault;
+    return EngineSettingsOrDefaults().indexedChildrenFrom;
 }
 
 } // namespace
 
 void TGraphic::SetIndexedChildren(int32_t from) {
-    EnginePart<IndexedChildren>("region walks' setting").from = from;
+    EngineSettings().indexedChildrenFrom = from;
 }
 
 // --- Region walks --------------------------------------------------------------------
