@@ -12,7 +12,8 @@
 // Then the growth with the number of objects: 1, 10, 100 and 1000 small
 // objects spread over the room, ours beside SDL's full composition of the
 // same frame (checked likewise). 5:6:5 throughout; the ratios (SDL's time
-// over ours) close the run.
+// over ours) close the run. Last, the cost of leaving a room of 100 and
+// 1000 objects (its Clear alone is timed).
 #include "../RatioReporter.h"
 #include "GameServices.h"
 #include "RlaWriter.h"
@@ -433,6 +434,30 @@ BENCHMARK_CAPTURE(RoomObjects, 100, 100)->Repetitions(kRuns);
 BENCHMARK_CAPTURE(SdlRoomObjects, 100, 100)->Repetitions(kRuns);
 BENCHMARK_CAPTURE(RoomObjects, 1000, 1000)->Repetitions(kRuns);
 BENCHMARK_CAPTURE(SdlRoomObjects, 1000, 1000)->Repetitions(kRuns);
+
+// --- Leaving a room of many objects ---------------------------------------------------
+
+// The room built and drawn once (untimed), then left: Clear removes the
+// objects one by one, and each removal marks what it vacated through the
+// tree. Its cost should grow linearly with the objects.
+void RoomClear(benchmark::State& state, int objects) {
+    BenchGame game(0);
+    SetGameServices(&game);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto rig = std::make_unique<RoomRig>(objects, true);
+        rig->Repaint();
+        state.ResumeTiming();
+        rig->room->Clear();
+        state.PauseTiming();
+        rig.reset();
+        state.ResumeTiming();
+    }
+    SetGameServices(nullptr);
+}
+
+BENCHMARK_CAPTURE(RoomClear, 100, 100)->Iterations(40)->Repetitions(kRuns);
+BENCHMARK_CAPTURE(RoomClear, 1000, 1000)->Iterations(10)->Repetitions(kRuns);
 
 } // namespace
 

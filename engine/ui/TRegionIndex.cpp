@@ -123,10 +123,12 @@ uint64_t TRegionIndex::Generation() {
 }
 
 void TRegionIndex::Update(TComp& parent) {
-    if (!built_ || treeGeneration_ != TComp::TreeGeneration()) {
+    const uint64_t tree = TComp::TreeGeneration();
+    if (!built_ || (treeGeneration_ != tree && !FollowRemoval(parent, tree - treeGeneration_))) {
         Build(parent);
         return;
     }
+    treeGeneration_ = tree;
     if (visibleGeneration_ == VisibleGeneration()) return;
     if (!ReadMoved()) {
         ReadVisible();
@@ -218,6 +220,92 @@ void TRegionIndex::Build(TComp& parent) {
     treeGeneration_ = TComp::TreeGeneration();
     visibleGeneration_ = VisibleGeneration();
     built_ = true;
+}
+
+// Follows a child list that lost one child since the index was made, the
+// others in the same order, after at most two changes of the tree anywhere
+// (a removal, the orphaning of the child's own children, a change elsewhere).
+// The index keeps the pointers of a child gone; one that a new child has
+// taken over (node and all, in the same place) takes at least a removal, an
+// attach and the removal seen here: three changes, so never taken for one
+// still there. With no child gone, one change alone left this list as it was.
+// After two changes the others' leaf answers are read again: the other one
+// may have changed a child's own children. False when the index must be
+// built again.
+bool TRegionIndex::FollowRemoval(TComp& parent, uint64_t changes) {
+    if (changes > 2) return false;
+    const int32_t gone = GonePlace(parent);
+    if (gone == -2 || (gone < 0 && changes > 1)) return false;
+    // One change: the removal seen here (or, with none gone, the change of
+    // another list, whose children may be those of a child here).
+    for (size_t place = 0; place < entries_.size() && !(changes == 1 && gone >= 0); ++place) {
+        const Entry& e = entries_[place];
+        if (int32_t(place) != gone && e.graphic && IsLeaf(e.graphic) != (e.leaf != nullptr))
+            return false;
+    }
+    if (gone >= 0) Remove(gone);
+    return true;
+}
+
+// Compares the child list with the entries: the place of the one entry
+// whose child is no longer listed, -1 when the list holds them all as they
+// are, -2 for any other change. Only the pointers kept are compared: the
+// entry of a child gone may point at freed memory.
+int32_t TRegionIndex::GonePlace(TComp& parent) const {
+    int32_t gone = -1;
+    size_t at = 0;
+    const auto same = [&](size_t place, const TListNode* n, const TComp* child) {
+        return place < entries_.size() && entries_[place].node == n &&
+               entries_[place].child == child;
+    };
+    TComp::ChildWalk walk(parent);
+    for (TListNode* n = walk.Head(); n; n = n->next) {
+        const TComp* child = TComp::ChildAt(n);
+        if (!child) continue; // removed while walked: the build leaves it out too
+        if (same(at, n, child)) {
+            ++at;
+            continue;
+        }
+        if (gone >= 0 || !same(at + 1, n, child)) return -2;
+        gone = int32_t(at);
+        at += 2;
+    }
+    if (at == entries_.size()) return gone;
+    if (gone < 0 && at + 1 == entries_.size()) return int32_t(at); // the last one went
+    return -2;
+}
+
+// Takes the entry at a place out, as a build without its child would have
+// made the index: the places after it move down by one, in the cells and in
+// every list. The grid keeps its bounds and cells, as for a child moved.
+void TRegionIndex::Remove(int32_t place) {
+    Entry& e = entries_[size_t(place)];
+    Forget(e);
+    if (e.graphic && !Empty(e.visible)) {
+        --graphics_;
+        if (e.leaf) --leaves_;
+        LeaveCells(place, SpanOf(e.visible), CellSpan{0, -1, 0, -1});
+    }
+    places_.erase(e.child);
+    const bool last = size_t(place) + 1 == entries_.size();
+    entries_.erase(entries_.begin() + place);
+    seen_.erase(seen_.begin() + place);
+    const auto renumber = [place](std::vector<int32_t>& places) { // in list order
+        auto it = std::lower_bound(places.begin(), places.end(), place);
+        if (it != places.end() && *it == place) it = places.erase(it);
+        for (; it != places.end(); ++it)
+            --*it;
+    };
+    renumber(others_);
+    renumber(nonLeaves_);
+    renumber(unskippable_);
+    if (lastPlace_ >= place) --lastPlace_;
+    if (last) return; // no place after it to move down
+    for (std::vector<int32_t>& cell : cells_)
+        for (int32_t& p : cell)
+            if (p > place) --p;
+    for (auto& [child, p] : places_)
+        if (p > place) --p;
 }
 
 // The list is as it was built: every graphic listed is still a child.

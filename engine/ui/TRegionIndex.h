@@ -3,9 +3,11 @@
 // rectangle misses the walk's rectangle does nothing in any of them, so a walk need
 // only visit those that meet it, and every child that is no graphic. The
 // index keeps the children in list order with their visible rectangles on a
-// grid. It is built again once a child list has changed (TComp::TreeGeneration);
-// when only visible rectangles moved (Generation), as each frame's layout
-// does, it reads them again and rebuilds the grid alone.
+// grid. It is built again once a child list has changed (TComp::TreeGeneration),
+// but for one child gone with the others in the same order, as leaving a room
+// removes its elements one by one: that child leaves its cells and its place
+// in place. When only visible rectangles moved (Generation), as each frame's
+// layout does, it reads them again and rebuilds the grid alone.
 #pragma once
 
 #include "foundation/TComp.h"
@@ -96,6 +98,9 @@ private:
     bool AllLeavesAsIs(const Ask& ask) const;
     static uint64_t VisibleGeneration();
     void Build(TComp& parent);
+    bool FollowRemoval(TComp& parent, uint64_t changes);
+    int32_t GonePlace(TComp& parent) const;
+    void Remove(int32_t place);
     void ReadVisible();
     bool ReadMoved();
     void Forget(Entry& e);

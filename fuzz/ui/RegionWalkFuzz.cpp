@@ -1,7 +1,7 @@
 // Random bytes as a script of changes to a small crowd of graphics on the
 // memory host: children moved a little or far, hidden and shown, sent to the
 // front or back, made opaque, see-through, blended or hollow, detached and
-// attached again, given a child of their own or a plain timer, each frame
+// attached again (one or several in a row), given a child of their own or a plain timer, each frame
 // with redraw requests. The script runs twice, once with the region walks
 // through the index of the children and once without: every dirty list and
 // every pixel must be the same, and nothing may read or write out of place.
@@ -124,11 +124,15 @@ std::vector<int64_t> Run(const uint8_t* data, size_t size, int32_t indexedFrom) 
             case 4: b.SetTransparent(how & 1); break;
             case 5: b.SetAlpha(how | 1); break;
             case 6: b.SetHollow(how & 1); break;
-            case 7:
-                if (b.GetParent())
-                    b.Detach();
-                else
+            case 7: // several removals in a row: each marks what it vacated at once
+                if (!b.GetParent()) {
                     b.Attach(&room);
+                    break;
+                }
+                for (size_t k = 0, step = how >> 2 | 1u; k <= (how & 3u); ++k) {
+                    Box& next = *crowd[(data[at] + k * step) % kCrowd];
+                    if (next.GetParent()) next.Detach();
+                }
                 break;
             case 8:
                 inner.push_back(std::make_unique<Box>(TColor(how, 250, 0)));

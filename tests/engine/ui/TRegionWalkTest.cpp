@@ -6,6 +6,7 @@
 
 #include "UiFixture.h"
 #include "foundation/TTimer.h"
+#include "ui/TRegionIndex.h"
 
 #include <cstdint>
 #include <functional>
@@ -201,6 +202,109 @@ TEST_F(MovingCrowd, IndexedWalksFollowEveryChangeAsThePlainWalk) {
     ASSERT_EQ(plain.size(), indexed.size());
     for (size_t frame = 0; frame < plain.size(); ++frame)
         EXPECT_TRUE(plain[frame] == indexed[frame]) << "frame " << frame;
+}
+
+// A crowd left child by child, as a room is left: from the back, the front,
+// the middle, several at once, and one during a walk. Each removal marks what
+// it vacated at once; the dirty lists it leaves and the next frame's pixels
+// must be those of the plain walk, and an index kept across the removals must
+// place every child as one built afresh and select the same children.
+class LeavingCrowd : public RegionWalk {
+protected:
+    static constexpr int kCrowd = 40;
+
+    static void ExpectAsFresh(TRegionIndex& kept, TComp& parent) {
+        kept.Update(parent);
+        TRegionIndex fresh;
+        fresh.Update(parent);
+        int32_t place = 0;
+        parent.WalkChildren(true, [&](TComp* child) {
+            EXPECT_EQ(kept.PositionOf(child), place);
+            EXPECT_EQ(kept.NodeAt(place), fresh.NodeAt(place));
+            EXPECT_EQ(kept.ChildAtPlace(place), child);
+            EXPECT_EQ(kept.LeafAt(place), fresh.LeafAt(place));
+            ++place;
+            return false;
+        });
+        std::vector<int32_t> a, b;
+        for (const TRectArea r : {TRectArea{0, 0, kWidth, kHeight}, TRectArea{100, 80, 180, 160},
+                                  TRectArea{500, 10, 520, 30}, TRectArea{0, 0, 0, 0}}) {
+            kept.Select(r, a);
+            fresh.Select(r, b);
+            EXPECT_EQ(a, b) << r.left << "," << r.top;
+        }
+    }
+
+    Trace Run(int32_t indexedFrom) {
+        TGraphic::SetIndexedChildren(indexedFrom);
+        Frame();
+        Box room{TColor(30, 60, 90)};
+        room.SetTransparent(1);
+        Put(room, root, {0, 0, kWidth, kHeight});
+        std::vector<std::unique_ptr<Box>> crowd;
+        std::vector<std::unique_ptr<TTimer>> timers;
+        for (int i = 0; i < kCrowd; ++i) {
+            crowd.push_back(std::make_unique<Box>(TColor(uint8_t(i * 6), 120, 60)));
+            Box& b = *crowd.back();
+            const int32_t x = 10 + (i * 71) % 580, y = 10 + (i * 43) % 420;
+            Put(b, room, {x, y, x + 40 + (i % 3) * 12, y + 30 + (i % 4) * 9});
+            b.SetTransparent(i % 5 == 0 ? 0 : 1);
+            if (i % 9 == 4) b.SetAlpha(100);
+            if (i % 2 == 0) {
+                timers.push_back(std::make_unique<TTimer>());
+                timers.back()->SetParent(&b);
+            }
+        }
+        Meddler meddler; // behind all: its region events come last in a flush
+        Put(meddler, room, {0, 0, kWidth, kHeight});
+        meddler.SetTransparent(1);
+        meddler.ToBack();
+        meddler.act = [&] { crowd[30]->Detach(); };
+        TRegionIndex kept;
+        Frame();
+        kept.Update(room);
+        // Groups of removals, a frame after each group.
+        const std::vector<std::vector<int>> groups = {
+            {39}, {0},       {20}, {38, 37}, {5, 6, 7}, {1},  {19}, {36},
+            {},   {2, 4, 8}, {10}, {35},     {11},      {33}, {12}, {31},
+        };
+        Trace t;
+        for (const std::vector<int>& group : groups) {
+            std::vector<int64_t> frame;
+            if (group.empty()) { // a redraw whose walk reaches the meddler
+                meddler.events = 0;
+                meddler.when = 1;
+                crowd[3]->SetRedraw(true);
+                Phase(TGraphic::phLayout);
+                Phase(TGraphic::phFlush);
+            }
+            for (const int i : group) {
+                crowd[size_t(i)]->Detach();
+                Record(frame, room);
+                for (auto& b : crowd)
+                    Record(frame, *b);
+                if (indexedFrom == 1) ExpectAsFresh(kept, room);
+            }
+            Frame();
+            RecordPixels(frame);
+            if (indexedFrom == 1) ExpectAsFresh(kept, room);
+            t.push_back(std::move(frame));
+        }
+        meddler.Detach();
+        timers.clear();
+        crowd.clear();
+        room.Detach();
+        Frame();
+        return t;
+    }
+};
+
+TEST_F(LeavingCrowd, IndexedWalksFollowEachRemovalAsThePlainWalk) {
+    const Trace plain = Run(1 << 30);
+    const Trace indexed = Run(1);
+    ASSERT_EQ(plain.size(), indexed.size());
+    for (size_t step = 0; step < plain.size(); ++step)
+        EXPECT_TRUE(plain[step] == indexed[step]) << "step " << step;
 }
 
 } // namespace
