@@ -124,11 +124,3 @@ TDeleteLaterPin::~TDeleteLaterPin() {
     auto it = std::find(pinned.begin(), pinned.end(), object_);
     if (it != pinned.end()) pinned.erase(it);
 }
-
-TDeleteLaterHold::TDeleteLaterHold() {
-    if (TEngineSettings* settings = Services().settings) ++settings->deleteHolds;
-}
-
-TDeleteLaterHold::~TDeleteLaterHold() {
-    if (TEngineSettings* settings = Services().settings) --settings->deleteHolds;
-}

@@ -16,6 +16,8 @@
 // drain. Main thread only.
 #pragma once
 
+#include "foundation/TServices.h"
+
 #include <memory>
 
 class TObject;
@@ -58,10 +60,15 @@ private:
 
 // Held by each step of the modal loop and by each delivery of an event:
 // the queue drains only when no handler is left on the stack.
+// Inline: most events pass several nested holds.
 class TDeleteLaterHold {
 public:
-    TDeleteLaterHold();
-    ~TDeleteLaterHold();
+    TDeleteLaterHold() {
+        if (TEngineSettings* settings = Services().settings) ++settings->deleteHolds;
+    }
+    ~TDeleteLaterHold() {
+        if (TEngineSettings* settings = Services().settings) --settings->deleteHolds;
+    }
     TDeleteLaterHold(const TDeleteLaterHold&) = delete;
     TDeleteLaterHold& operator=(const TDeleteLaterHold&) = delete;
 };

@@ -378,6 +378,13 @@ void TRectLst::Drop(TRectItem* item) noexcept {
 
 void TRectLst::AddRect(const TRectArea& r, uint32_t tag) {
     if (Empty(r) || LockCount() != 0) return;
+    // Most of a frame's requests fall inside the rectangle added last: the
+    // head is the first item a walk meets, so it stops there as AddPiece would.
+    if (TListNode* head = Head();
+        head && Contains(AreaOf(*static_cast<TRectItem*>(head->item)), r)) {
+        SetIterator(head->next, 1);
+        return;
+    }
     try {
         Sync();
         AddPiece(r, tag);

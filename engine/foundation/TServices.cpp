@@ -3,13 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-// Process-wide: the accessors' one way to the engine that runs now; the
-// engine object fills it and hands it back as it goes.
-TServices& Services() {
-    static TServices services;
-    return services;
-}
-
 TEngineSettings& EngineSettings() {
     return RequireService(Services().settings, "settings");
 }

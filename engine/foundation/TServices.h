@@ -94,7 +94,12 @@ struct TServices {
 
 // The slots of the current engine; all empty while none is built. Written
 // only while the engine is built and torn down, when no thread of it runs.
-TServices& Services();
+// Process-wide: the accessors' one way to the engine that runs now. Inline,
+// as every delivery of an event reads it (TDeleteLaterHold).
+inline TServices& Services() {
+    static TServices services;
+    return services;
+}
 
 // The running engine's settings (the report above with none).
 TEngineSettings& EngineSettings();

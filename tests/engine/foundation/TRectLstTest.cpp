@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <random>
 #include <set>
@@ -211,6 +212,49 @@ TEST(RectList, IndexedListMatchesThePlainWalkStepByStep) {
                 << " items " << pair.Ours().Count();
         }
         EXPECT_GT(longest, 150) << "seed " << seed; // the grid was in use
+    }
+}
+
+// A frame adds mostly what the rectangle added last already holds: adds
+// inside the head item (whole, a corner, a strip), of any tag, with the list
+// short and long, with inverted heads put in through TList, and with the
+// iteration moved between them, leave the same list and iteration as a walk.
+TEST(RectList, AddsInsideTheHeadMatchThePlainWalk) {
+    using testsupport::RectStep;
+    for (uint32_t seed : {11u, 12u, 13u}) {
+        std::mt19937 rng(seed);
+        testsupport::RectListPair pair;
+        for (int step = 0; step < 2000; ++step) {
+            const uint32_t tag = rng() % 3;
+            TListNode* head = pair.Ours().Head();
+            const int kind = int(rng() % 10);
+            if (head && kind < 5) {
+                const auto* h = static_cast<const TRectItem*>(head->item);
+                // Wide: a head may span the whole range, or be inverted.
+                const int64_t w = std::max<int64_t>(1, int64_t(h->right) - h->left);
+                const int64_t t = std::max<int64_t>(1, int64_t(h->bottom) - h->top);
+                auto clamp = [](int64_t v) {
+                    return int32_t(std::clamp<int64_t>(v, INT_MIN, INT_MAX));
+                };
+                const int64_t l = h->left + int64_t(rng() % uint64_t(w));
+                const int64_t top = h->top + int64_t(rng() % uint64_t(t));
+                const TRectArea inside[] = {
+                    {h->left, h->top, h->right, h->bottom},
+                    {clamp(l), clamp(top), clamp(l + 1), clamp(top + 1)},
+                    {clamp(l), h->top, h->right, h->bottom},
+                    {h->left, clamp(top), h->right, clamp(top + 1 + int64_t(rng() % 3))}};
+                pair.Apply(RectStep::kAdd, inside[rng() % 4], tag, 0);
+            } else if (kind == 5) {
+                pair.Apply(RectStep::kDirectInsert, RandomArea(rng), tag, 0);
+            } else if (kind == 6) {
+                pair.Apply(RectStep::kFind, RandomArea(rng), tag, 0);
+            } else if (kind == 7 && rng() % 8 == 0) {
+                pair.Apply(RectStep::kDeleteAll, {}, 0, 0);
+            } else {
+                pair.Apply(RectStep::kAdd, RandomArea(rng), tag, 0);
+            }
+            ASSERT_EQ(pair.Difference(), "") << "seed " << seed << " step " << step;
+        }
     }
 }
 
