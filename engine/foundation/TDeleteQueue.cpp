@@ -6,9 +6,10 @@
 #include "foundation/TServices.h"
 
 #include <cstdint>
-#include <deque>
 #include <algorithm>
+#include <deque>
 #include <new>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -25,8 +26,29 @@ struct Queue : TEnginePart {
     // Objects are deleted while the services close.
     static constexpr TPartEnd kEnd = TPartEnd::AfterServices;
     std::deque<Queued> items;
+    // The entries of `items` by object, so that asking whether an object
+    // waits does not walk the queue: leaving a room queues every element.
+    std::unordered_multimap<const TObject*, uint64_t> waiting;
     std::vector<const TObject*> pinned;
     bool draining = false;
+
+    void Add(const Queued& q) {
+        const auto entry = waiting.emplace(q.object, q.serial);
+        try {
+            items.push_back(q);
+        } catch (...) {
+            waiting.erase(entry);
+            throw;
+        }
+    }
+    void Forget(const Queued& q) {
+        auto [first, last] = waiting.equal_range(q.object);
+        for (auto it = first; it != last; ++it)
+            if (it->second == q.serial) {
+                waiting.erase(it);
+                return;
+            }
+    }
 };
 
 // Null while no engine runs: nothing is queued, pinned or held then.
@@ -58,7 +80,7 @@ uint64_t SerialOf(const TObject* object) {
 void DeleteLater(TObject* object) {
     if (!object || IsQueuedForDeletion(object)) return;
     try {
-        TheQueue().items.push_back({object, SerialOf(object)});
+        TheQueue().Add({object, SerialOf(object)});
     } catch (const std::bad_alloc&) {
         // Kept rather than freed under a running handler.
         TError::Raise(9, nullptr, nullptr, "Source\\TObject", 0);
@@ -71,8 +93,9 @@ void DeleteLater(TObject* object) {
 bool IsQueuedForDeletion(const TObject* object) {
     const Queue* queue = QueueOrNull();
     if (!queue) return false;
-    for (const Queued& q : queue->items)
-        if (q.object == object && (!q.serial || TObjectRegistry::IsLive(q.serial))) return true;
+    auto [first, last] = queue->waiting.equal_range(object);
+    for (auto it = first; it != last; ++it)
+        if (!it->second || TObjectRegistry::IsLive(it->second)) return true;
     return false;
 }
 
@@ -95,11 +118,15 @@ void DrainDeleteLater() {
     while (!queue.items.empty()) {
         const Queued q = queue.items.front();
         queue.items.pop_front();
-        if (q.serial && !TObjectRegistry::IsLive(q.serial)) continue;
-        if (std::count(queue.pinned.begin(), queue.pinned.end(), q.object) != 0) {
+        // A pinned object still waits, also for what its neighbours'
+        // destructors ask meanwhile; the others wait no more.
+        if (std::count(queue.pinned.begin(), queue.pinned.end(), q.object) != 0 &&
+            (!q.serial || TObjectRegistry::IsLive(q.serial))) {
             kept.push_back(q);
             continue;
         }
+        queue.Forget(q);
+        if (q.serial && !TObjectRegistry::IsLive(q.serial)) continue;
         delete q.object; // the queue's to free: its one owner until now
     }
     queue.items.swap(kept);

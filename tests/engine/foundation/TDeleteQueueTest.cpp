@@ -95,4 +95,32 @@ TEST_F(DeleteQueue, HoldsDeferTheDrainAndPinsKeepTheirObject) {
     EXPECT_EQ(log, "ab");
 }
 
+// The owner of a part (TOwnedPart) deletes it when safe from its own
+// destructor.
+class Owner : public TNamedObj {
+public:
+    explicit Owner(Logged* part) : part_(part) {}
+    ~Owner() override { DeleteWhenSafe(part_); }
+
+private:
+    Logged* part_;
+};
+
+// A pinned object a modal loop runs on waits through the whole drain: its
+// owner going in the same drain neither frees it nor queues it twice.
+TEST_F(DeleteQueue, APinnedObjectStillWaitsWhileTheDrainFreesItsOwner) {
+    auto* part = new Logged('p');
+    auto* owner = new Owner(part);
+    {
+        TDeleteLaterPin pin(part);
+        DeleteLater(part);
+        DeleteLater(owner);
+        DrainDeleteLater();
+        EXPECT_EQ(log, "");
+        EXPECT_TRUE(IsQueuedForDeletion(part));
+    }
+    DrainDeleteLater();
+    EXPECT_EQ(log, "p");
+}
+
 } // namespace
