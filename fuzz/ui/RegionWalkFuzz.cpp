@@ -5,6 +5,7 @@
 // with redraw requests. The script runs twice, once with the region walks
 // through the index of the children and once without: every dirty list and
 // every pixel must be the same, and nothing may read or write out of place.
+#include "FuzzDisplay.h"
 #include "MemoryDesktop.h"
 
 #include "foundation/TError.h"
@@ -41,33 +42,10 @@ struct World {
         root.SetVisible(true);
         TGraphic::SetApplication(&root);
     }
-    static bool OpenDisplay() {
-        TDispDev& display = TDispDev::Global();
-        display.SetClassName("FuzzRegionWalk");
-        display.SetTitle("Fuzz");
-        display.SetDriverFlags(0x600);
-        display.SetMode(kWidth, kHeight, 16);
-        return display.Open();
-    }
-    void CloseDisplay() {
-        root.GetCanvas().ReleaseDevice();
-        TDispDev::Global().Close();
-        TDispDev::Global().ReleaseLibrary();
-    }
-    static void DropQueuedEvents() {
-        TEvent e;
-        do
-            TEventMgr::Global().TakeObjectEvent(&e);
-        while (e.type != 0);
-    }
-    void Phase(int32_t phase) {
-        TEvent e;
-        e.SetType(evPaint);
-        for (int32_t which = 0; which < 4; ++which)
-            TGraphic::SetPaintRect(&e, which, {0, 0, kWidth, kHeight});
-        TGraphic::SetPaintPhase(&e, phase);
-        root.HandleEvent(nullptr, &e);
-    }
+    static bool OpenDisplay() { return fuzzui::OpenDisplay("FuzzRegionWalk", kWidth, kHeight); }
+    void CloseDisplay() { fuzzui::CloseDisplay(root); }
+    static void DropQueuedEvents() { fuzzui::DropQueuedEvents(); }
+    void Phase(int32_t phase) { fuzzui::Phase(root, phase, kWidth, kHeight); }
 };
 
 World& TheWorld() {

@@ -6,6 +6,7 @@
 // size: nothing may read or write outside the text or the buffer.
 #include "AlbumWriter.h"
 #include "FontFileWriter.h"
+#include "FuzzDisplay.h"
 #include "MemoryDesktop.h"
 
 #include "foundation/TCache.h"
@@ -84,35 +85,10 @@ struct World {
     }
     // The display is opened and closed with every input, as the graphics
     // library's context lists are its own until it is released.
-    static bool OpenDisplay() {
-        TDispDev& display = TDispDev::Global();
-        display.SetClassName("FuzzText");
-        display.SetTitle("Fuzz");
-        display.SetDriverFlags(0x600);
-        display.SetMode(160, 120, 16);
-        return display.Open();
-    }
-    void CloseDisplay() {
-        root.GetCanvas().ReleaseDevice();
-        TDispDev::Global().Close();
-        TDispDev::Global().ReleaseLibrary();
-    }
-    // The label's changes queue events for it that no loop here reads; they
-    // go with the label, or every input would leave its events behind.
-    static void DropQueuedEvents() {
-        TEvent e;
-        do
-            TEventMgr::Global().TakeObjectEvent(&e);
-        while (e.type != 0);
-    }
-    void Phase(int32_t phase) {
-        TEvent e;
-        e.SetType(evPaint);
-        for (int32_t which = 0; which < 4; ++which)
-            TGraphic::SetPaintRect(&e, which, {0, 0, 160, 120});
-        TGraphic::SetPaintPhase(&e, phase);
-        root.HandleEvent(nullptr, &e);
-    }
+    static bool OpenDisplay() { return fuzzui::OpenDisplay("FuzzText", 160, 120); }
+    void CloseDisplay() { fuzzui::CloseDisplay(root); }
+    static void DropQueuedEvents() { fuzzui::DropQueuedEvents(); }
+    void Phase(int32_t phase) { fuzzui::Phase(root, phase, 160, 120); }
 };
 
 World& TheWorld() {

@@ -58,6 +58,40 @@ protected:
             for (int32_t x = 0; x < kWidth; ++x)
                 out.push_back(At(x, y));
     }
+    static void ExpectSameTraces(const Trace& plain, const Trace& indexed) {
+        ASSERT_EQ(plain.size(), indexed.size());
+        for (size_t step = 0; step < plain.size(); ++step)
+            EXPECT_TRUE(plain[step] == indexed[step]) << "step " << step;
+    }
+
+    // One box of a crowd: its colour, place and look, and whether a plain
+    // timer rides on it (alpha 0: none set).
+    struct CrowdBox {
+        TColor color;
+        TRectArea rect;
+        bool opaque;
+        int32_t alpha;
+        bool timer;
+    };
+    struct Crowd {
+        std::vector<std::unique_ptr<Box>> boxes;
+        std::vector<std::unique_ptr<TTimer>> timers;
+    };
+    static Crowd MakeCrowd(TComp& room, int count, CrowdBox (*shape)(int)) {
+        Crowd crowd;
+        for (int i = 0; i < count; ++i) {
+            const CrowdBox c = shape(i);
+            crowd.boxes.push_back(std::make_unique<Box>(c.color));
+            Box& b = *crowd.boxes.back();
+            Put(b, room, c.rect);
+            b.SetTransparent(c.opaque ? 0 : 1);
+            if (c.alpha) b.SetAlpha(c.alpha);
+            if (!c.timer) continue;
+            crowd.timers.push_back(std::make_unique<TTimer>());
+            crowd.timers.back()->SetParent(&b);
+        }
+        return crowd;
+    }
 };
 
 // A leaf keeps its answer until the tree changes: a child that takes region
@@ -123,18 +157,15 @@ protected:
         Box room{TColor(30, 60, 90)};
         room.SetTransparent(1);
         Put(room, root, {0, 0, kWidth, kHeight});
-        std::vector<std::unique_ptr<Box>> crowd;
-        std::vector<std::unique_ptr<TTimer>> timers;
-        for (int i = 0; i < kCrowd; ++i) {
-            crowd.push_back(std::make_unique<Box>(TColor(uint8_t(i * 7), 90, 40)));
-            Box& b = *crowd.back();
+        Crowd built = MakeCrowd(room, kCrowd, [](int i) {
             const int32_t x = 20 + (i * 89) % 560, y = 20 + (i * 53) % 400;
-            Put(b, room, {x, y, x + 30 + (i % 4) * 10, y + 24 + (i % 3) * 8});
-            b.SetTransparent(i % 6 == 0 ? 0 : 1);
-            if (i % 7 == 3) b.SetAlpha(120);
-            timers.push_back(std::make_unique<TTimer>());
-            timers.back()->SetParent(&b);
-        }
+            return CrowdBox{TColor(uint8_t(i * 7), 90, 40),
+                            {x, y, x + 30 + (i % 4) * 10, y + 24 + (i % 3) * 8},
+                            i % 6 == 0,
+                            i % 7 == 3 ? 120 : 0,
+                            true};
+        });
+        auto& crowd = built.boxes;
         Box walker{TColor(240, 240, 240)};
         Put(walker, room, {200, 150, 260, 270});
         walker.SetTransparent(1);
@@ -188,7 +219,7 @@ protected:
         meddlerChild.Detach();
         meddler.Detach();
         walker.Detach();
-        timers.clear();
+        built.timers.clear();
         crowd.clear();
         room.Detach();
         Frame();
@@ -199,9 +230,7 @@ protected:
 TEST_F(MovingCrowd, IndexedWalksFollowEveryChangeAsThePlainWalk) {
     const Trace plain = Run(1 << 30);
     const Trace indexed = Run(1);
-    ASSERT_EQ(plain.size(), indexed.size());
-    for (size_t frame = 0; frame < plain.size(); ++frame)
-        EXPECT_TRUE(plain[frame] == indexed[frame]) << "frame " << frame;
+    ExpectSameTraces(plain, indexed);
 }
 
 // A crowd left child by child, as a room is left: from the back, the front,
@@ -241,20 +270,15 @@ protected:
         Box room{TColor(30, 60, 90)};
         room.SetTransparent(1);
         Put(room, root, {0, 0, kWidth, kHeight});
-        std::vector<std::unique_ptr<Box>> crowd;
-        std::vector<std::unique_ptr<TTimer>> timers;
-        for (int i = 0; i < kCrowd; ++i) {
-            crowd.push_back(std::make_unique<Box>(TColor(uint8_t(i * 6), 120, 60)));
-            Box& b = *crowd.back();
+        Crowd built = MakeCrowd(room, kCrowd, [](int i) {
             const int32_t x = 10 + (i * 71) % 580, y = 10 + (i * 43) % 420;
-            Put(b, room, {x, y, x + 40 + (i % 3) * 12, y + 30 + (i % 4) * 9});
-            b.SetTransparent(i % 5 == 0 ? 0 : 1);
-            if (i % 9 == 4) b.SetAlpha(100);
-            if (i % 2 == 0) {
-                timers.push_back(std::make_unique<TTimer>());
-                timers.back()->SetParent(&b);
-            }
-        }
+            return CrowdBox{TColor(uint8_t(i * 6), 120, 60),
+                            {x, y, x + 40 + (i % 3) * 12, y + 30 + (i % 4) * 9},
+                            i % 5 == 0,
+                            i % 9 == 4 ? 100 : 0,
+                            i % 2 == 0};
+        });
+        auto& crowd = built.boxes;
         Meddler meddler; // behind all: its region events come last in a flush
         Put(meddler, room, {0, 0, kWidth, kHeight});
         meddler.SetTransparent(1);
@@ -291,7 +315,7 @@ protected:
             t.push_back(std::move(frame));
         }
         meddler.Detach();
-        timers.clear();
+        built.timers.clear();
         crowd.clear();
         room.Detach();
         Frame();
@@ -302,9 +326,7 @@ protected:
 TEST_F(LeavingCrowd, IndexedWalksFollowEachRemovalAsThePlainWalk) {
     const Trace plain = Run(1 << 30);
     const Trace indexed = Run(1);
-    ASSERT_EQ(plain.size(), indexed.size());
-    for (size_t step = 0; step < plain.size(); ++step)
-        EXPECT_TRUE(plain[step] == indexed[step]) << "step " << step;
+    ExpectSameTraces(plain, indexed);
 }
 
 } // namespace
