@@ -188,21 +188,29 @@ struct RoomRig {
         TGraphic::SetPaintPhase(&e, phase);
         root.HandleEvent(nullptr, &e);
     }
+    // What changes between two frames.
+    enum class Change {
+        kEveryObject, // the actor steps, the room and every object ask for a redraw
+        kRoomOnly,    // the actor steps, the room alone asks for its redraw
+        kNothing,     // nothing moves or asks
+    };
     // One walking step and a repaint of the whole room.
-    void Repaint() {
-        TEvent tick;
-        tick.SetType(evTick);
-        tick.data[0] = 101;
-        actor->AnimTimer().HandleEvent(nullptr, &tick);
-        if (!actor->GetWalker()) Walk();
-        room->Invalidate(true);
-        for (int32_t i = 0; i < room->ElementCount(); ++i)
-            room->ElementAt(i)->Invalidate(true);
+    void Repaint(Change change = Change::kEveryObject) {
+        if (change != Change::kNothing) {
+            TEvent tick;
+            tick.SetType(evTick);
+            tick.data[0] = 101;
+            actor->AnimTimer().HandleEvent(nullptr, &tick);
+            if (!actor->GetWalker()) Walk();
+            room->Invalidate(true);
+        }
+        if (change == Change::kEveryObject)
+            for (int32_t i = 0; i < room->ElementCount(); ++i)
+                room->ElementAt(i)->Invalidate(true);
         Phase(TGraphic::phLayout);
         Phase(TGraphic::phFlush);
         Phase(TGraphic::phPaint);
     }
-
     // The display's pixels, row by row.
     static const GdlDeviceContext* Frame() { return GDL_liveDC(TDispDev::Global().GetContext()); }
     // Where the sky's two copies start: the room draws them a picture's
@@ -422,6 +430,30 @@ void RoomObjects(benchmark::State& state, int objects) {
     RoomRepaint(state, 0, objects, true);
 }
 
+// The same room when only the room asks for a redraw (its objects are
+// repainted as the room's redraw reaches them), and when nothing changed at
+// all: what the frame's phases cost by themselves, walking every object.
+void RoomObjectsAs(benchmark::State& state, int objects, RoomRig::Change change) {
+    BenchGame game(0);
+    SetGameServices(&game);
+    {
+        RoomRig rig(objects, true);
+        rig.Repaint();
+        rig.Repaint(change);
+        for (auto _ : state)
+            rig.Repaint(change);
+    }
+    SetGameServices(nullptr);
+}
+
+void RoomObjectsRoomOnly(benchmark::State& state, int objects) {
+    RoomObjectsAs(state, objects, RoomRig::Change::kRoomOnly);
+}
+
+void RoomObjectsIdle(benchmark::State& state, int objects) {
+    RoomObjectsAs(state, objects, RoomRig::Change::kNothing);
+}
+
 void SdlRoomObjects(benchmark::State& state, int objects) {
     SdlCompose(state, ActorWay::kKeyedTemporary, objects, true);
 }
@@ -434,6 +466,10 @@ BENCHMARK_CAPTURE(RoomObjects, 100, 100)->Repetitions(kRuns);
 BENCHMARK_CAPTURE(SdlRoomObjects, 100, 100)->Repetitions(kRuns);
 BENCHMARK_CAPTURE(RoomObjects, 1000, 1000)->Repetitions(kRuns);
 BENCHMARK_CAPTURE(SdlRoomObjects, 1000, 1000)->Repetitions(kRuns);
+BENCHMARK_CAPTURE(RoomObjectsRoomOnly, 100, 100)->Repetitions(kRuns);
+BENCHMARK_CAPTURE(RoomObjectsRoomOnly, 1000, 1000)->Repetitions(kRuns);
+BENCHMARK_CAPTURE(RoomObjectsIdle, 100, 100)->Repetitions(kRuns);
+BENCHMARK_CAPTURE(RoomObjectsIdle, 1000, 1000)->Repetitions(kRuns);
 
 // --- Leaving a room of many objects ---------------------------------------------------
 
@@ -465,6 +501,8 @@ int main(int argc, char** argv) {
     TEngine engine; // the engine's services for the run
     const char* rle = "yardstick: SDL's RLE temporary, encoded each frame";
     const char* scaled = "yardstick: SDL_BlitScaled, no RLE";
+    const char* room = "yardstick: only the room asks for its redraw";
+    const char* idle = "floor: our walks of an unchanged frame, drawing nothing";
     return RunWithRatios(
         argc, argv,
         {{"BM_RoomRepaint", "BM_SdlRoomKeyed", "like for like, filtering off"},
@@ -474,5 +512,9 @@ int main(int argc, char** argv) {
          {"RoomObjects/1", "SdlRoomObjects/1", "1 object, like for like"},
          {"RoomObjects/10", "SdlRoomObjects/10", "10 objects, like for like"},
          {"RoomObjects/100", "SdlRoomObjects/100", "100 objects, like for like"},
-         {"RoomObjects/1000", "SdlRoomObjects/1000", "1000 objects, like for like"}});
+         {"RoomObjects/1000", "SdlRoomObjects/1000", "1000 objects, like for like"},
+         {"RoomObjectsRoomOnly/100", "SdlRoomObjects/100", room},
+         {"RoomObjectsRoomOnly/1000", "SdlRoomObjects/1000", room},
+         {"RoomObjectsIdle/100", "SdlRoomObjects/100", idle},
+         {"RoomObjectsIdle/1000", "SdlRoomObjects/1000", idle}});
 }

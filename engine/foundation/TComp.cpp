@@ -86,7 +86,7 @@ int TComp::SetParent(TComp* parent) {
         if (TListNode* node = parent->children_.InsertNode(this)) {
             parent_ = parent;
             node_ = node;
-            NoteTreeChange();
+            parent->NoteChildListChange();
         } else
             TError::Raise(9, nullptr, nullptr, "Source\\TComp", 118);
     }
@@ -110,12 +110,12 @@ bool TComp::Reposition(TComp* child, int direction) {
     if (!child || child->parent_ != this || !child->node_ ||
         children_.RepositionNode(child->node_, direction) == 0)
         return false;
-    NoteTreeChange();
+    NoteChildListChange();
     return true;
 }
 
 void TComp::RemoveChild(TComp* child) {
-    NoteTreeChange();
+    NoteChildListChange();
     TListNode* node = child->node_;
     child->node_ = nullptr;
     if (!node) return;
@@ -128,7 +128,7 @@ void TComp::RemoveChild(TComp* child) {
 }
 
 void TComp::OrphanChildren() {
-    if (children_.Head()) NoteTreeChange();
+    if (children_.Head()) NoteChildListChange();
     for (TListNode* n = children_.Head(); n; n = n->next)
         if (!IsRemoved(n)) {
             auto* child = static_cast<TComp*>(n->item);
@@ -147,7 +147,7 @@ void TComp::OrphanChildren() {
 void TComp::EndWalk() {
     if (--walks_ > 0 || !removalsDue_) return;
     removalsDue_ = false;
-    NoteTreeChange();
+    NoteChildListChange();
     for (TListNode* n = children_.Head(); n;) {
         TListNode* next = n->next;
         if (IsRemoved(n)) children_.RemoveNode(n);

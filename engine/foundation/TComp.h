@@ -44,6 +44,9 @@ public:
     // The nodes of the child list, those of removed children still waiting
     // included: ChildCount without walking the list.
     int32_t ChildNodeCount() const { return children_.Count(); }
+    // Moves on whenever this component's own child list changes (an attach,
+    // a removal, a new order): what a cache of one list compares.
+    uint64_t ChildListChanges() const { return childListChanges_; }
 
     // Calls `visit(child)` for each child, from the front (head) or from the
     // back, until one answers true. Safe against a visit that attaches,
@@ -91,6 +94,10 @@ private:
         TComp& comp;
     };
     static int32_t CompareDepth(void* owner, void* a, void* b);
+    void NoteChildListChange() {
+        ++childListChanges_;
+        NoteTreeChange();
+    }
     // A removed child's node points at this mark until the walks end.
     // Process-wide: only its address is used, as the mark of a removed node; never written.
     static inline char removedMark_ = 0;
@@ -107,6 +114,7 @@ private:
     TComp* parent_ = nullptr;
     TListNode* node_ = nullptr; // this node's place in the parent's child list
     TList children_;
+    uint64_t childListChanges_ = 0;
     int32_t walks_ = 0;        // walks of the child list in progress
     bool removalsDue_ = false; // removed children wait for the walks to end
 };

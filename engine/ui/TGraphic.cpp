@@ -589,9 +589,10 @@ void TGraphic::ClipVisibleToScreen() {
 // on memory for each node and child, so the next ones are fetched while this
 // one handles the event. Removals wait for the walk as in WalkChildren.
 void TGraphic::ChildrenBackToFront(TEvent* event) {
-    // Most graphics are leaves: they need no walk at all (a removed child
-    // keeps its node until the walks end, so none is missed).
-    if (ChildNodeCount() == 0) return;
+    // Most graphics are leaves, or hold only their timers, which take no
+    // frame event: they need no walk at all (a removed child keeps its node
+    // until the walks end, so none is missed).
+    if (HasOnlyTimers()) return;
     ChildWalk walk(*this);
     for (TListNode* n = walk.Tail(); n; n = n->prev) {
         if (const TListNode* next = n->prev) {
@@ -605,7 +606,7 @@ void TGraphic::ChildrenBackToFront(TEvent* event) {
 void TGraphic::Layout(TEvent* event) {
     const TKept kept = PlaceSelf(event, true);
     // LeaveChildren sets every rectangle EnterChildren would: a leaf skips it.
-    if (ChildNodeCount() != 0) {
+    if (!HasOnlyTimers()) {
         EnterChildren(event);
         ChildrenBackToFront(event);
     }

@@ -209,12 +209,12 @@ private:
     // frame's requests neither allocate nor scatter.
     GrowArray<TRequest> requests_;
     std::unique_ptr<TRegionIndex> regionIndex_;
-    // What IsRegionLeaf found, as the tree stood at leafTree_.
-    uint64_t leafTree_ = ~uint64_t(0);
-    bool regionLeaf_ = false;
+    // What HasOnlyTimers found, as the child list stood at onlyTimersAt_.
+    uint64_t onlyTimersAt_ = ~uint64_t(0);
+    bool onlyTimers_ = false;
 
 public:
-    // Whether the region walks end here: every child (if any) is a plain
-    // timer, whose handler takes nothing but ticks.
-    bool IsRegionLeaf();
+    // Whether the frame's and the region walks end here: every child (if
+    // any) is a plain timer, whose handler takes nothing but ticks.
+    bool HasOnlyTimers();
 };

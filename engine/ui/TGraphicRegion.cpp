@@ -67,26 +67,25 @@ void TGraphic::PassUp(TEvent* event) {
     parent->HandleEvent(this, event);
 }
 
-bool TGraphic::IsRegionLeaf() {
+bool TGraphic::HasOnlyTimers() {
     if (ChildNodeCount() == 0) return true;
-    const uint64_t tree = TreeGeneration();
-    if (leafTree_ == tree) return regionLeaf_;
-    bool leaf = true;
+    if (onlyTimersAt_ == ChildListChanges()) return onlyTimers_;
+    bool only = true;
     {
         ChildWalk walk(*this);
-        for (TListNode* n = walk.Head(); n && leaf; n = n->next)
-            if (TComp* child = ChildAt(n)) leaf = typeid(*child) == typeid(TTimer);
+        for (TListNode* n = walk.Head(); n && only; n = n->next)
+            if (TComp* child = ChildAt(n)) only = typeid(*child) == typeid(TTimer);
     }
     // Read after the walk: a removal it held back ends with a change of its own.
-    leafTree_ = TreeGeneration();
-    regionLeaf_ = leaf;
-    return leaf;
+    onlyTimersAt_ = ChildListChanges();
+    onlyTimers_ = only;
+    return only;
 }
 
 void TGraphic::RegionToChildren(TEvent* event, bool fromFront, bool skipToOrigin) {
     // A leaf has nothing to walk (its timers take no region event), so only
     // a graphic with other children looks the setting up, once for its walk.
-    if (IsRegionLeaf()) return;
+    if (HasOnlyTimers()) return;
     const int32_t children = ChildNodeCount();
     if (children >= IndexedChildrenFrom()) {
         IndexedRegionToChildren(event, fromFront, skipToOrigin);

@@ -32,12 +32,12 @@ bool Holds(const TRectArea& outer, const TRectArea& inner) {
            inner.bottom <= outer.bottom;
 }
 
-// A graphic whose region events end with it (TGraphic::IsRegionLeaf). Every
+// A graphic whose region events end with it (TGraphic::HasOnlyTimers). Every
 // graphic takes a region event in OnRedrawRegion (no class of the tree takes
 // it before), which is what lets the walk pass over a leaf it knows would
 // change nothing. Read again with the index whenever any child list changes.
 bool IsLeaf(TGraphic* graphic) {
-    return graphic && graphic->IsRegionLeaf();
+    return graphic && graphic->HasOnlyTimers();
 }
 
 } // namespace

@@ -229,6 +229,43 @@ TEST_F(TreeTest, RepositionFollowsTheChildAcrossDetachAndReattach) {
     EXPECT_FALSE(root.Reposition(&b, 1));
 }
 
+// A parent's own change count moves with every change of its list (the
+// removal held back by a walk once more when the walk ends) and with no
+// change of another list.
+TEST_F(TreeTest, AChildListCountsItsOwnChangesOnly) {
+    Node root("root"), other("other"), a("a"), b("b"), c("c");
+    uint64_t seen = root.ChildListChanges();
+    auto moved = [&] {
+        const bool changed = root.ChildListChanges() != seen;
+        seen = root.ChildListChanges();
+        return changed;
+    };
+    a.SetParent(&root);
+    EXPECT_TRUE(moved()) << "attach";
+    b.SetParent(&root);
+    EXPECT_TRUE(moved());
+    EXPECT_TRUE(root.Reposition(&a, 0));
+    EXPECT_TRUE(moved()) << "new order";
+    EXPECT_FALSE(root.Reposition(&c, 0));
+    EXPECT_FALSE(moved()) << "a refused move";
+    c.SetParent(&other);
+    c.Detach();
+    EXPECT_FALSE(moved()) << "another list";
+    uint64_t during = 0;
+    root.WalkChildren(true, [&](TComp* child) {
+        if (child == &b) {
+            b.Detach();
+            during = root.ChildListChanges();
+        }
+        return false;
+    });
+    EXPECT_NE(during, seen) << "a removal held back by the walk";
+    EXPECT_NE(root.ChildListChanges(), during) << "its node goes when the walk ends";
+    seen = root.ChildListChanges();
+    a.Detach();
+    EXPECT_TRUE(moved()) << "removal";
+}
+
 TEST_F(TreeTest, CommandHandlerShowsANewFormDuringRouting) {
     Node app("app");
     Mutator button("button");

@@ -141,6 +141,44 @@ TEST_F(RegionWalk, ALeafThatGainsAChildPassesRegionsOnToIt) {
     }
 }
 
+// A timer of a class of its own counts the frame events it is handed.
+struct FrameCounter : TTimer {
+    bool HandleEvent(TObject* sender, TEvent* event) override {
+        if (event && event->type == evPaint) ++events;
+        return TTimer::HandleEvent(sender, event);
+    }
+    int events = 0;
+};
+
+// A graphic holding only plain timers skips the frame's walks of its
+// children; once it holds any other child, every phase reaches that child,
+// and once that child went, the plain timer alone is skipped again.
+TEST_F(RegionWalk, AGraphicWithOnlyTimersPassesFramesOnOnceAnotherChildCame) {
+    Box room{TColor(30, 60, 90)};
+    Put(room, root, {0, 0, kWidth, kHeight});
+    TTimer timer;
+    timer.SetParent(&room);
+    for (int frame = 0; frame < 2; ++frame) // the answer read and kept
+        Frame();
+    FrameCounter counter;
+    counter.SetParent(&room);
+    Frame();
+    EXPECT_EQ(counter.events, 3) << "layout, flush and paint";
+    Box inner{TColor(250, 250, 0)};
+    Put(inner, room, {40, 30, 90, 70});
+    counter.Detach();
+    Frame();
+    EXPECT_EQ(At(50, 40), PixelOf(TColor(250, 250, 0))) << "a graphic child drawn";
+    counter.SetParent(&inner);
+    Frame();
+    EXPECT_EQ(counter.events, 6) << "a timer of its own class under a former leaf";
+    counter.Detach();
+    inner.Detach();
+    timer.Detach();
+    room.Detach();
+    Frame();
+}
+
 // A crowd of leaves (each with a timer) and a walker that moves a few pixels
 // a frame across the index's cells, while every element asks for a redraw
 // each frame, as a room does. Between the moves the tree changes in every
