@@ -140,11 +140,13 @@ TEST_F(TreeTest, AttachDetachAndHandlerOrder) {
 
 TEST_F(TreeTest, RefusedInsertionLeavesTheNodeUnattached) {
     Node parent("p"), child("c");
+    const uint64_t changes = parent.ChildListChanges();
     RefuseNextBlocks(sizeof(TListNode), 2);
     child.SetParent(&parent);
     EngineSetHeapForTests(nullptr);
     EXPECT_EQ(child.GetParent(), nullptr);
     EXPECT_EQ(parent.ChildCount(), 0);
+    EXPECT_EQ(parent.ChildListChanges(), changes) << "the list did not change";
     ASSERT_NE(NewestError(), nullptr);
     EXPECT_EQ(NewestError()->code, 9);
     EXPECT_STREQ(NewestError()->source.c_str(), "Source\\TComp");
@@ -262,8 +264,34 @@ TEST_F(TreeTest, AChildListCountsItsOwnChangesOnly) {
     EXPECT_NE(during, seen) << "a removal held back by the walk";
     EXPECT_NE(root.ChildListChanges(), during) << "its node goes when the walk ends";
     seen = root.ChildListChanges();
+    c.SetParent(&a);
+    EXPECT_FALSE(moved()) << "a child's own list";
     a.Detach();
     EXPECT_TRUE(moved()) << "removal";
+    // A parent that leaves lets its children go: its own list changed.
+    b.SetParent(&root);
+    a.SetParent(&root);
+    c.SetParent(&a);
+    seen = root.ChildListChanges();
+    const uint64_t ofA = a.ChildListChanges();
+    root.Detach();
+    EXPECT_TRUE(moved()) << "children let go";
+    EXPECT_EQ(b.GetParent(), nullptr);
+    EXPECT_EQ(c.GetParent(), &a);
+    EXPECT_EQ(a.ChildListChanges(), ofA) << "a child keeps its own list";
+    // Let go while their list is walked: once more as the walk ends.
+    a.SetParent(&root);
+    b.SetParent(&root);
+    seen = root.ChildListChanges();
+    root.WalkChildren(true, [&](TComp*) {
+        root.Detach();
+        during = root.ChildListChanges();
+        return false;
+    });
+    EXPECT_NE(during, seen);
+    EXPECT_NE(root.ChildListChanges(), during);
+    EXPECT_EQ(root.ChildCount(), 0);
+    EXPECT_EQ(root.ChildNodeCount(), 0);
 }
 
 TEST_F(TreeTest, CommandHandlerShowsANewFormDuringRouting) {

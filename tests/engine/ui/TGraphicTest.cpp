@@ -8,9 +8,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <new>
 #include <tuple>
+#include <vector>
 
 namespace {
 
@@ -297,18 +300,23 @@ TEST_F(Graphic, AnInvisibleParentVacatesWithoutVisitingItsChildren) {
     child.Detach();
 }
 
-TEST_F(Graphic, ComposeCopiesTheTreeIntoAnotherContext) {
-    GdlDeviceContext* target = GDL_createMemoryDC(kWidth, kHeight, 16, &GDL_pixelFormat565);
-    ASSERT_NE(target, nullptr);
+// A compose pass of the tree under `root`, over the whole display, into `target`.
+void Compose(TGraphic& root, GdlDeviceContext* target) {
     TEvent e;
     e.SetType(evPaint);
     for (int32_t which = 0; which < 4; ++which)
-        TGraphic::SetPaintRect(&e, which, {0, 0, kWidth, kHeight});
+        TGraphic::SetPaintRect(&e, which, {0, 0, uitest::Root::kWidth, uitest::Root::kHeight});
     TGraphic::SetPaintPhase(&e, TGraphic::phCompose);
     TGraphic::SetPaintDC(&e, target);
+    root.HandleEvent(nullptr, &e);
+}
+
+TEST_F(Graphic, ComposeCopiesTheTreeIntoAnotherContext) {
+    GdlDeviceContext* target = GDL_createMemoryDC(kWidth, kHeight, 16, &GDL_pixelFormat565);
+    ASSERT_NE(target, nullptr);
     TRectArea screenBefore;
     a.GetScreenRect(screenBefore);
-    root.HandleEvent(nullptr, &e);
+    Compose(root, target);
     const GdlDeviceContext* d = GDL_liveDC(target);
     auto at = [&](int32_t x, int32_t y) {
         uint16_t v;
@@ -1392,6 +1400,219 @@ TEST_F(SkipAllFrame, ALeafChangedMidFlushEndsThePassOverEveryLeaf) {
         for (size_t frame = 0; frame < plain.size(); ++frame)
             EXPECT_TRUE(plain[frame] == indexed[frame]) << "frame " << frame;
     }
+}
+
+} // namespace
+
+// Plain timers beside the graphics of a tree: what a frame does with and
+// without them, and when a graphic's frame walks end with it.
+namespace {
+
+using uitest::Box;
+
+// A timer of a class of its own: it may act on any event, so every phase of
+// a frame is offered to it. It counts them per phase.
+struct PhaseCounter : TTimer {
+    bool HandleEvent(TObject* sender, TEvent* event) override {
+        if (event && event->type == evPaint) ++phases[TGraphic::GetPaintPhase(event) & 3];
+        return TTimer::HandleEvent(sender, event);
+    }
+    int phases[4] = {};
+};
+
+// A box that runs `onDraw(n)` at its n-th rendering, from inside the paint
+// phase (or a compose pass).
+struct DrawHook : Box {
+    void Draw() override {
+        Box::Draw();
+        if (onDraw) onDraw(draws);
+    }
+    std::function<void(int)> onDraw;
+};
+
+class TimerFrame : public GraphicCheckFrame {
+protected:
+    using Trace = std::vector<std::vector<int64_t>>; // per frame
+    static void Add(std::vector<int64_t>& out, const TRectArea& r) {
+        out.insert(out.end(), {r.left, r.top, r.right, r.bottom});
+    }
+    static void AddDirty(std::vector<int64_t>& out, const TGraphic& g) {
+        for (const TListNode* n = g.GetDirtyList().Head(); n; n = n->next) {
+            const auto* r = static_cast<const TRectItem*>(n->item);
+            out.insert(out.end(), {r->left, r->top, r->right, r->bottom});
+        }
+        out.push_back(-1);
+    }
+    static void AddPixels(std::vector<int64_t>& out, const GdlDeviceContext* d) {
+        for (int32_t y = 0; y < kHeight; ++y)
+            for (int32_t x = 0; x < kWidth; ++x) {
+                uint16_t v;
+                std::memcpy(&v, d->surface + int64_t(y) * d->mode.bytesPerLine + x * 2, 2);
+                out.push_back(v);
+            }
+    }
+
+    // A room of leaves, a docked bar, a container, a hidden box and a box
+    // whose renderings attach children to a leaf and to itself, frame after
+    // frame of changes, each frame laid out, flushed, painted and composed.
+    // `withTimers` puts plain timers under nearly every graphic (and takes
+    // some away on the way); the tree's graphics and their changes are the
+    // same either way.
+    Trace Run(bool withTimers, int32_t indexedFrom) {
+        TGraphic::SetIndexedChildren(indexedFrom);
+        TDirtyRects::SetTracking(true);
+        Frame(); // each run starts from a root already drawn
+        GdlDeviceContext* composed = GDL_createMemoryDC(kWidth, kHeight, 16, &GDL_pixelFormat565);
+        Box room{TColor(30, 60, 90)}, bar{TColor(90, 90, 90)}, body{TColor(10, 130, 10)};
+        Box container{TColor(60, 0, 60)}, inner{TColor(250, 250, 0)}, hidden{TColor(1, 1, 1)};
+        Box late{TColor(0, 250, 250)};
+        Box leaves[4] = {Box{TColor(200, 0, 0)}, Box{TColor(0, 0, 200)}, Box{TColor(200, 200, 200)},
+                         Box{TColor(100, 50, 0)}};
+        DrawHook grower;
+        PhaseCounter counter;
+        Put(room, root, {0, 0, kWidth, kHeight});
+        room.SetTransparent(1);
+        bar.SetDrawMode(TGraphic::dmDocked);
+        bar.SetHeight(40);
+        bar.SetAlign(TRectComp::alTop);
+        bar.Attach(&room);
+        for (int i = 0; i < 4; ++i)
+            Put(leaves[i], room, {40 + 90 * i, 60 + 30 * i, 160 + 90 * i, 160 + 30 * i});
+        leaves[1].SetAlpha(128);
+        leaves[2].SetTransparent(1);
+        Put(container, room, {300, 250, 500, 400});
+        Put(inner, container, {10, 10, 80, 60});
+        Put(hidden, room, {20, 300, 120, 420});
+        hidden.SetVisible(false);
+        Put(grower, room, {520, 300, 600, 380});
+        body.SetAlign(TRectComp::alFill);
+        body.Attach(&bar);
+        std::vector<std::unique_ptr<TTimer>> timers;
+        for (TComp* owner : std::initializer_list<TComp*>{
+                 &room, &bar, &body, &leaves[0], &leaves[0], &leaves[1], &leaves[2], &container,
+                 &inner, &hidden, &grower, &late}) {
+            if (!withTimers) break;
+            timers.push_back(std::make_unique<TTimer>());
+            timers.back()->SetParent(owner);
+        }
+        grower.onDraw = [&](int n) {
+            if (n == 2) Put(late, leaves[1], {5, 5, 60, 40}); // a leaf gains a graphic
+            if (n == 3) counter.SetParent(&grower);           // and itself a timer of its own
+        };
+        const std::function<void()> steps[] = {
+            [] {},
+            [&] { leaves[0].SetPos(60, 70); },
+            [&] {
+                leaves[1].SetRedraw(true);
+                grower.SetRedraw(true);
+            },
+            [&] {
+                grower.SetRedraw(true);
+                EXPECT_TRUE(leaves[3].ToBack());
+            },
+            [&] {
+                late.Detach();
+                if (withTimers) timers[3]->Detach();
+                hidden.SetVisible(true);
+            },
+            [&] {
+                counter.Detach();
+                leaves[2].SetPos(100, 90);
+                container.SetWidth(150);
+                if (withTimers) timers[3]->SetParent(&leaves[3]);
+            },
+            [&] {
+                for (Box* b : {&room, &bar, &leaves[0], &leaves[3], &inner})
+                    b->SetRedraw(true);
+            },
+        };
+        Trace t;
+        for (const auto& step : steps) {
+            step();
+            ClearDisplay();
+            root.marks.clear();
+            std::vector<int64_t> out;
+            Phase(TGraphic::phLayout);
+            Phase(TGraphic::phFlush);
+            for (const TGraphic* g : std::initializer_list<const TGraphic*>{
+                     &root, &room, &bar, &body, &container, &inner, &hidden, &late, &grower})
+                AddDirty(out, *g);
+            for (const Box& b : leaves)
+                AddDirty(out, b);
+            Phase(TGraphic::phPaint);
+            for (const TRectArea& r : root.marks)
+                Add(out, r);
+            for (const TRectArea& r : DisplayRects())
+                Add(out, r);
+            for (const Box* b : {&room, &bar, &body, &container, &inner, &hidden, &late, &leaves[0],
+                                 &leaves[1], &leaves[2], &leaves[3]})
+                out.push_back(b->draws);
+            AddPixels(out, GDL_liveDC(Main()));
+            Compose(root, composed);
+            AddPixels(out, GDL_liveDC(composed));
+            out.insert(out.end(), std::begin(counter.phases), std::end(counter.phases));
+            t.push_back(std::move(out));
+        }
+        // The timer attached from its owner's third rendering was offered
+        // every phase of the frame it came in, from that paint on, and of
+        // the next.
+        EXPECT_EQ(counter.phases[TGraphic::phLayout], 1);
+        EXPECT_EQ(counter.phases[TGraphic::phFlush], 1);
+        EXPECT_EQ(counter.phases[TGraphic::phPaint], 2);
+        EXPECT_EQ(counter.phases[TGraphic::phCompose], 2);
+        timers.clear();
+        room.Detach();
+        Frame();
+        GDL_destroyDC(composed);
+        TDirtyRects::ClearTracking();
+        return t;
+    }
+};
+
+TEST_F(TimerFrame, PlainTimersChangeNothingAFrameMarksDrawsOrComposes) {
+    const Trace without = Run(false, 1 << 30);
+    for (int32_t indexedFrom : {1 << 30, 1}) {
+        SCOPED_TRACE(indexedFrom);
+        const Trace with = Run(true, indexedFrom);
+        ASSERT_EQ(without.size(), with.size());
+        for (size_t frame = 0; frame < with.size(); ++frame)
+            EXPECT_TRUE(without[frame] == with[frame]) << "frame " << frame;
+    }
+}
+
+// Whether a graphic's walks end with it is kept between frames and read
+// again after every change of its own child list: a child of another class
+// attached, one that left while the list was walked, and a child replaced
+// by another at the same address.
+TEST(GraphicTimers, WhetherOnlyPlainTimersAreHeldFollowsEveryChangeOfTheList) {
+    Box leaf;
+    alignas(PhaseCounter) unsigned char place[sizeof(PhaseCounter)];
+    EXPECT_TRUE(leaf.HasOnlyTimers()) << "no child";
+    TTimer* plain = new (place) TTimer;
+    plain->SetParent(&leaf);
+    plain->SetEnabled(false);
+    EXPECT_TRUE(leaf.HasOnlyTimers()) << "a disabled plain timer";
+    plain->~TTimer();
+    TTimer* own = new (place) PhaseCounter;
+    own->SetParent(&leaf);
+    EXPECT_FALSE(leaf.HasOnlyTimers()) << "a timer of its own class, at the same address";
+    own->~TTimer();
+    plain = new (place) TTimer;
+    plain->SetParent(&leaf);
+    EXPECT_TRUE(leaf.HasOnlyTimers()) << "a plain timer again, at the same address";
+    Box child;
+    child.SetVisible(false);
+    child.Attach(&leaf);
+    EXPECT_FALSE(leaf.HasOnlyTimers()) << "a hidden graphic";
+    leaf.WalkChildren(true, [&](TComp* c) {
+        if (c == &child) {
+            child.Detach();
+            EXPECT_TRUE(leaf.HasOnlyTimers()) << "its node still waits for the walk";
+        }
+        return false;
+    });
+    EXPECT_TRUE(leaf.HasOnlyTimers()) << "the walk over";
+    plain->~TTimer();
 }
 
 } // namespace
