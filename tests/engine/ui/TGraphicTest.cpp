@@ -1452,7 +1452,7 @@ protected:
             }
     }
 
-    // A room of leaves, a docked bar, a container, a hidden box and a box
+    // A room of leaves, two docked bars (one a leaf), a container, a hidden box and a box
     // whose renderings attach children to a leaf and to itself, frame after
     // frame of changes, each frame laid out, flushed, painted and composed.
     // `withTimers` puts plain timers under nearly every graphic (and takes
@@ -1465,7 +1465,7 @@ protected:
         GdlDeviceContext* composed = GDL_createMemoryDC(kWidth, kHeight, 16, &GDL_pixelFormat565);
         Box room{TColor(30, 60, 90)}, bar{TColor(90, 90, 90)}, body{TColor(10, 130, 10)};
         Box container{TColor(60, 0, 60)}, inner{TColor(250, 250, 0)}, hidden{TColor(1, 1, 1)};
-        Box late{TColor(0, 250, 250)};
+        Box late{TColor(0, 250, 250)}, status{TColor(120, 120, 0)};
         Box leaves[4] = {Box{TColor(200, 0, 0)}, Box{TColor(0, 0, 200)}, Box{TColor(200, 200, 200)},
                          Box{TColor(100, 50, 0)}};
         DrawHook grower;
@@ -1476,6 +1476,10 @@ protected:
         bar.SetHeight(40);
         bar.SetAlign(TRectComp::alTop);
         bar.Attach(&room);
+        status.SetDrawMode(TGraphic::dmDocked); // a docked leaf
+        status.SetHeight(30);
+        status.SetAlign(TRectComp::alBottom);
+        status.Attach(&room);
         for (int i = 0; i < 4; ++i)
             Put(leaves[i], room, {40 + 90 * i, 60 + 30 * i, 160 + 90 * i, 160 + 30 * i});
         leaves[1].SetAlpha(128);
@@ -1490,7 +1494,7 @@ protected:
         std::vector<std::unique_ptr<TTimer>> timers;
         for (TComp* owner : std::initializer_list<TComp*>{
                  &room, &bar, &body, &leaves[0], &leaves[0], &leaves[1], &leaves[2], &container,
-                 &inner, &hidden, &grower, &late}) {
+                 &inner, &hidden, &grower, &late, &status}) {
             if (!withTimers) break;
             timers.push_back(std::make_unique<TTimer>());
             timers.back()->SetParent(owner);
@@ -1524,6 +1528,7 @@ protected:
             [&] {
                 for (Box* b : {&room, &bar, &leaves[0], &leaves[3], &inner})
                     b->SetRedraw(true);
+                status.SetHeight(50);
             },
         };
         Trace t;
@@ -1535,7 +1540,8 @@ protected:
             Phase(TGraphic::phLayout);
             Phase(TGraphic::phFlush);
             for (const TGraphic* g : std::initializer_list<const TGraphic*>{
-                     &root, &room, &bar, &body, &container, &inner, &hidden, &late, &grower})
+                     &root, &room, &bar, &status, &body, &container, &inner, &hidden, &late,
+                     &grower})
                 AddDirty(out, *g);
             for (const Box& b : leaves)
                 AddDirty(out, b);
@@ -1544,8 +1550,8 @@ protected:
                 Add(out, r);
             for (const TRectArea& r : DisplayRects())
                 Add(out, r);
-            for (const Box* b : {&room, &bar, &body, &container, &inner, &hidden, &late, &leaves[0],
-                                 &leaves[1], &leaves[2], &leaves[3]})
+            for (const Box* b : {&room, &bar, &status, &body, &container, &inner, &hidden, &late,
+                                 &leaves[0], &leaves[1], &leaves[2], &leaves[3]})
                 out.push_back(b->draws);
             AddPixels(out, GDL_liveDC(Main()));
             Compose(root, composed);
