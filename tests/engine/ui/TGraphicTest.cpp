@@ -1068,9 +1068,9 @@ class CrowdFrame : public GraphicCheckFrame {
 protected:
     static constexpr int kCrowd = 40;
     struct Trace {
-        std::vector<std::vector<TRectArea>> dirty; // per frame, per graphic
+        std::vector<std::vector<int64_t>> dirty; // per frame, per graphic
         std::vector<std::vector<int>> draws;
-        std::vector<std::vector<uint16_t>> pixels;
+        std::vector<std::vector<int64_t>> pixels;
     };
     Trace Run(int32_t indexedFrom) {
         TGraphic::SetIndexedChildren(indexedFrom);
@@ -1119,29 +1119,17 @@ protected:
             step();
             Phase(TGraphic::phLayout);
             Phase(TGraphic::phFlush);
-            std::vector<TRectArea> dirty;
+            std::vector<int64_t> dirty;
             std::vector<int> draws;
-            for (TGraphic* g : std::initializer_list<TGraphic*>{&root, &panel}) {
-                for (TListNode* n = g->GetDirtyList().Head(); n; n = n->next) {
-                    const auto* r = static_cast<const TRectItem*>(n->item);
-                    dirty.push_back({r->left, r->top, r->right, r->bottom});
-                }
-                dirty.push_back({-1, -1, -1, -1});
-            }
-            for (auto& b : crowd) {
-                for (TListNode* n = b->GetDirtyList().Head(); n; n = n->next) {
-                    const auto* r = static_cast<const TRectItem*>(n->item);
-                    dirty.push_back({r->left, r->top, r->right, r->bottom});
-                }
-                dirty.push_back({-1, -1, -1, -1});
-            }
+            RecordDirty(dirty, root);
+            RecordDirty(dirty, panel);
+            for (auto& b : crowd)
+                RecordDirty(dirty, *b);
             Phase(TGraphic::phPaint);
             for (auto& b : crowd)
                 draws.push_back(b->draws);
-            std::vector<uint16_t> pixels;
-            for (int32_t y = 0; y < kHeight; ++y)
-                for (int32_t x = 0; x < kWidth; ++x)
-                    pixels.push_back(At(x, y));
+            std::vector<int64_t> pixels;
+            RecordPixels(pixels);
             t.dirty.push_back(std::move(dirty));
             t.draws.push_back(std::move(draws));
             t.pixels.push_back(std::move(pixels));
@@ -1201,14 +1189,6 @@ protected:
         int meddle;
     };
     using Trace = std::vector<std::vector<int64_t>>; // per frame: dirty lists, draws, pixels
-
-    static void Record(std::vector<int64_t>& out, const TGraphic& g) {
-        for (const TListNode* n = g.GetDirtyList().Head(); n; n = n->next) {
-            const auto* r = static_cast<const TRectItem*>(n->item);
-            out.insert(out.end(), {r->left, r->top, r->right, r->bottom});
-        }
-        out.push_back(-1);
-    }
 
     Trace Run(const Case& c, int32_t indexedFrom) {
         TGraphic::SetIndexedChildren(indexedFrom);
@@ -1279,17 +1259,15 @@ protected:
             std::vector<int64_t> frame;
             for (const TGraphic* g :
                  {(const TGraphic*)&root, (const TGraphic*)&s.room, (const TGraphic*)&s.meddler})
-                Record(frame, *g);
+                RecordDirty(frame, *g);
             for (auto& e : s.elements)
-                Record(frame, *e);
+                RecordDirty(frame, *e);
             for (auto& e : s.inner)
-                Record(frame, *e);
+                RecordDirty(frame, *e);
             Phase(TGraphic::phPaint);
             for (auto& e : s.elements)
                 frame.push_back(e->draws);
-            for (int32_t y = 0; y < kHeight; ++y)
-                for (int32_t x = 0; x < kWidth; ++x)
-                    frame.push_back(At(x, y));
+            RecordPixels(frame);
             t.push_back(std::move(frame));
         }
         scene.reset();
@@ -1370,14 +1348,12 @@ protected:
             Phase(TGraphic::phLayout);
             Phase(TGraphic::phFlush);
             std::vector<int64_t> out;
-            Record(out, room);
-            Record(out, meddler);
+            RecordDirty(out, room);
+            RecordDirty(out, meddler);
             for (auto& e : elements)
-                Record(out, *e);
+                RecordDirty(out, *e);
             Phase(TGraphic::phPaint);
-            for (int32_t y = 0; y < kHeight; ++y)
-                for (int32_t x = 0; x < kWidth; ++x)
-                    out.push_back(At(x, y));
+            RecordPixels(out);
             t.push_back(std::move(out));
         }
         elements.clear();
@@ -1436,22 +1412,6 @@ protected:
     static void Add(std::vector<int64_t>& out, const TRectArea& r) {
         out.insert(out.end(), {r.left, r.top, r.right, r.bottom});
     }
-    static void AddDirty(std::vector<int64_t>& out, const TGraphic& g) {
-        for (const TListNode* n = g.GetDirtyList().Head(); n; n = n->next) {
-            const auto* r = static_cast<const TRectItem*>(n->item);
-            out.insert(out.end(), {r->left, r->top, r->right, r->bottom});
-        }
-        out.push_back(-1);
-    }
-    static void AddPixels(std::vector<int64_t>& out, const GdlDeviceContext* d) {
-        for (int32_t y = 0; y < kHeight; ++y)
-            for (int32_t x = 0; x < kWidth; ++x) {
-                uint16_t v;
-                std::memcpy(&v, d->surface + int64_t(y) * d->mode.bytesPerLine + x * 2, 2);
-                out.push_back(v);
-            }
-    }
-
     // A room of leaves, two docked bars (one a leaf), a container, a hidden box and a box
     // whose renderings attach children to a leaf and to itself, frame after
     // frame of changes, each frame laid out, flushed, painted and composed.
@@ -1542,9 +1502,9 @@ protected:
             for (const TGraphic* g : std::initializer_list<const TGraphic*>{
                      &root, &room, &bar, &status, &body, &container, &inner, &hidden, &late,
                      &grower})
-                AddDirty(out, *g);
+                RecordDirty(out, *g);
             for (const Box& b : leaves)
-                AddDirty(out, b);
+                RecordDirty(out, b);
             Phase(TGraphic::phPaint);
             for (const TRectArea& r : root.marks)
                 Add(out, r);
@@ -1553,9 +1513,9 @@ protected:
             for (const Box* b : {&room, &bar, &status, &body, &container, &inner, &hidden, &late,
                                  &leaves[0], &leaves[1], &leaves[2], &leaves[3]})
                 out.push_back(b->draws);
-            AddPixels(out, GDL_liveDC(Main()));
+            RecordPixels(out);
             Compose(root, composed);
-            AddPixels(out, GDL_liveDC(composed));
+            RecordPixels(out, GDL_liveDC(composed));
             out.insert(out.end(), std::begin(counter.phases), std::end(counter.phases));
             t.push_back(std::move(out));
         }

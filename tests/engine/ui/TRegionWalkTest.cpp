@@ -46,18 +46,6 @@ protected:
         g.SetRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
         g.Attach(&parent);
     }
-    static void Record(std::vector<int64_t>& out, const TGraphic& g) {
-        for (const TListNode* n = g.GetDirtyList().Head(); n; n = n->next) {
-            const auto* r = static_cast<const TRectItem*>(n->item);
-            out.insert(out.end(), {r->left, r->top, r->right, r->bottom});
-        }
-        out.push_back(-1);
-    }
-    void RecordPixels(std::vector<int64_t>& out) {
-        for (int32_t y = 0; y < kHeight; ++y)
-            for (int32_t x = 0; x < kWidth; ++x)
-                out.push_back(At(x, y));
-    }
     static void ExpectSameTraces(const Trace& plain, const Trace& indexed) {
         ASSERT_EQ(plain.size(), indexed.size());
         for (size_t step = 0; step < plain.size(); ++step)
@@ -243,12 +231,12 @@ protected:
             Phase(TGraphic::phLayout);
             Phase(TGraphic::phFlush);
             std::vector<int64_t> frame;
-            Record(frame, room);
-            Record(frame, walker);
-            Record(frame, meddler);
-            Record(frame, newcomer);
+            RecordDirty(frame, room);
+            RecordDirty(frame, walker);
+            RecordDirty(frame, meddler);
+            RecordDirty(frame, newcomer);
             for (auto& b : crowd)
-                Record(frame, *b);
+                RecordDirty(frame, *b);
             Phase(TGraphic::phPaint);
             RecordPixels(frame);
             t.push_back(std::move(frame));
@@ -342,9 +330,9 @@ protected:
             }
             for (const int i : group) {
                 crowd[size_t(i)]->Detach();
-                Record(frame, room);
+                RecordDirty(frame, room);
                 for (auto& b : crowd)
-                    Record(frame, *b);
+                    RecordDirty(frame, *b);
                 if (indexedFrom == 1) ExpectAsFresh(kept, room);
             }
             Frame();

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <ostream>
 #include <string>
@@ -146,6 +147,25 @@ protected:
         uint16_t v = 0;
         std::memcpy(&v, d->surface + int64_t(y) * d->mode.bytesPerLine + x * 2, 2);
         return v;
+    }
+    // What two runs of a frame compare: a graphic's dirty list, rectangle by
+    // rectangle in order and closed by -1, and every pixel of a context (the
+    // display's by default).
+    static void RecordDirty(std::vector<int64_t>& out, const TGraphic& g) {
+        for (const TListNode* n = g.GetDirtyList().Head(); n; n = n->next) {
+            const auto* r = static_cast<const TRectItem*>(n->item);
+            out.insert(out.end(), {r->left, r->top, r->right, r->bottom});
+        }
+        out.push_back(-1);
+    }
+    void RecordPixels(std::vector<int64_t>& out, const GdlDeviceContext* d = nullptr) {
+        if (!d) d = GDL_liveDC(Main());
+        for (int32_t y = 0; y < kHeight; ++y)
+            for (int32_t x = 0; x < kWidth; ++x) {
+                uint16_t v;
+                std::memcpy(&v, d->surface + int64_t(y) * d->mode.bytesPerLine + x * 2, 2);
+                out.push_back(v);
+            }
     }
     uint16_t PixelOf(TColor c) { return uint16_t(c.GetPixel(GDL_liveDC(Main()))); }
     // Paints the whole frame in a marker, so that a later frame shows what it
