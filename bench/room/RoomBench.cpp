@@ -475,7 +475,9 @@ BENCHMARK_CAPTURE(RoomObjectsIdle, 1000, 1000)->Repetitions(kRuns);
 
 // The room built and drawn once (untimed), then left: Clear removes the
 // objects one by one, and each removal marks what it vacated through the
-// tree. Its cost should grow linearly with the objects.
+// tree. The two sizes show how leaving grows with the objects: faster than
+// linearly today, as the room's dirty list weighs each vacated rectangle
+// against those it holds and the region index follows each removal.
 void RoomClear(benchmark::State& state, int objects) {
     BenchGame game(0);
     SetGameServices(&game);

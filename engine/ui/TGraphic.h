@@ -131,6 +131,9 @@ public:
     static void SetRegionKind(TEvent* event, int32_t kind) { event->data[6] = kind; }
     static int32_t GetRegionPhase(const TEvent* event) { return int32_t(event->data[7]); }
     static void SetRegionPhase(TEvent* event, int32_t phase) { event->data[7] = phase; }
+    // Whether the frame's and the region walks end here: every child (if
+    // any) is a plain timer, whose handler takes nothing but ticks.
+    bool HasOnlyTimers();
 
     // --- Rectangles (half-open) ---
     static int32_t Clamp(int32_t v, int32_t low, int32_t high);
@@ -212,9 +215,4 @@ private:
     // What HasOnlyTimers found, as the child list stood at onlyTimersAt_.
     uint64_t onlyTimersAt_ = ~uint64_t(0);
     bool onlyTimers_ = false;
-
-public:
-    // Whether the frame's and the region walks end here: every child (if
-    // any) is a plain timer, whose handler takes nothing but ticks.
-    bool HasOnlyTimers();
 };
