@@ -6,10 +6,12 @@
 // frame at three scales into its canvas and through the key onto the screen,
 // stretched (filtering off) beside SDL's nearest stretch into a keyed
 // temporary and keyed blit (the same work, its screen checked against ours)
-// and smoothed (filtering on) beside the same SDL work; the smoothing blitter
-// alone beside pixman's OVER through a solid a8 mask of as many pixels (a
-// yardstick: no scaling, no key). All targets 5:6:5; the ratios (the peer's
-// time over ours) close the run.
+// and smoothed (filtering on) beside the same SDL work; at scale 1.0, where
+// ours copies the frame, the honest peer is SDL's plain keyed blit of the
+// frame (no stretch) and the stretching one a yardstick. The smoothing
+// blitter alone beside pixman's OVER through a solid a8 mask of as many
+// pixels (a yardstick: no scaling, no key). All targets 5:6:5; the ratios
+// (the peer's time over ours) close the run.
 #include "../RatioReporter.h"
 #include "BlitSprite16.h"
 #include "RlaMemoryStream.h"
@@ -286,30 +288,21 @@ void ActorSmoothed(benchmark::State& state, int percent) {
     ActorDraw(state, percent, true);
 }
 
-// The like-for-like peer of the stretched actor: SDL stretches the frame
-// (nearest) into a keyed temporary of the actor's size and blits that onto
-// the same screen through the key. Its screen is checked against ours first.
-void SdlActor(benchmark::State& state, int percent) {
-    ActorStage ours(percent);
-    ours.Draw(false);
-    std::vector<uint16_t> frame = ActorFrame();
+// The room's pixels: the screen an SDL peer draws the actor onto.
+std::vector<uint16_t> RoomPixels() {
     GdlDeviceContext* room = Room::Get().frame;
-    std::vector<uint16_t> screenPixels(size_t(W) * H);
+    std::vector<uint16_t> pixels(size_t(W) * H);
     for (int y = 0; y < H; ++y)
-        std::memcpy(&screenPixels[size_t(y) * W], room->surface + y * int(room->mode.bytesPerLine),
+        std::memcpy(&pixels[size_t(y) * W], room->surface + y * int(room->mode.bytesPerLine),
                     size_t(W) * 2);
-    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(frame.data(), kFrameW, kFrameH, 16,
-                                                             kFrameW * 2, SDL_PIXELFORMAT_RGB565);
-    SDL_Surface* scaled =
-        SDL_CreateRGBSurfaceWithFormat(0, ours.w, ours.h, 16, SDL_PIXELFORMAT_RGB565);
-    SDL_SetColorKey(scaled, SDL_TRUE, 0x07E0);
-    SDL_Surface* screen = SDL_CreateRGBSurfaceWithFormatFrom(screenPixels.data(), W, H, 16, W * 2,
-                                                             SDL_PIXELFORMAT_RGB565);
-    auto draw = [&] {
-        SDL_SoftStretch(source, nullptr, scaled, nullptr);
-        SDL_Rect at{ActorStage::kX, ActorStage::kY, ours.w, ours.h};
-        SDL_BlitSurface(scaled, nullptr, screen, &at);
-    };
+    return pixels;
+}
+
+// Draws once with `draw` onto `screenPixels` and, when that gives our
+// screen, times it.
+template <class Draw>
+void TimeSdlPeer(benchmark::State& state, const ActorStage& ours,
+                 const std::vector<uint16_t>& screenPixels, Draw draw) {
     draw();
     bool same = true;
     for (int y = 0; y < H && same; ++y)
@@ -318,16 +311,59 @@ void SdlActor(benchmark::State& state, int percent) {
                            size_t(W) * 2) == 0;
     if (!same) {
         state.SkipWithError("SDL's screen differs from ours");
-    } else {
-        for (auto _ : state) {
-            draw();
-            benchmark::ClobberMemory();
-        }
+        return;
     }
+    for (auto _ : state) {
+        draw();
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * ours.w * ours.h);
+}
+
+// The like-for-like peer of the stretched actor: SDL stretches the frame
+// (nearest) into a keyed temporary of the actor's size and blits that onto
+// the same screen through the key. At scale 1.0, where ours copies, this
+// runs SDL's stretch loop all the same: there it is a yardstick, and
+// SdlActorHonest the peer.
+void SdlActor(benchmark::State& state, int percent) {
+    ActorStage ours(percent);
+    ours.Draw(false);
+    std::vector<uint16_t> frame = ActorFrame(), screenPixels = RoomPixels();
+    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(frame.data(), kFrameW, kFrameH, 16,
+                                                             kFrameW * 2, SDL_PIXELFORMAT_RGB565);
+    SDL_Surface* scaled =
+        SDL_CreateRGBSurfaceWithFormat(0, ours.w, ours.h, 16, SDL_PIXELFORMAT_RGB565);
+    SDL_SetColorKey(scaled, SDL_TRUE, 0x07E0);
+    SDL_Surface* screen = SDL_CreateRGBSurfaceWithFormatFrom(screenPixels.data(), W, H, 16, W * 2,
+                                                             SDL_PIXELFORMAT_RGB565);
+    TimeSdlPeer(state, ours, screenPixels, [&] {
+        SDL_SoftStretch(source, nullptr, scaled, nullptr);
+        SDL_Rect at{ActorStage::kX, ActorStage::kY, ours.w, ours.h};
+        SDL_BlitSurface(scaled, nullptr, screen, &at);
+    });
     SDL_FreeSurface(screen);
     SDL_FreeSurface(scaled);
     SDL_FreeSurface(source);
-    state.SetItemsProcessed(int64_t(state.iterations()) * ours.w * ours.h);
+}
+
+// The honest peer of the actor at scale 1.0, where ours copies the frame
+// rather than stretching it: SDL blits the frame through the key straight
+// onto the same screen, no stretch and no temporary.
+void SdlActorHonest(benchmark::State& state) {
+    ActorStage ours(100);
+    ours.Draw(false);
+    std::vector<uint16_t> frame = ActorFrame(), screenPixels = RoomPixels();
+    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(frame.data(), kFrameW, kFrameH, 16,
+                                                             kFrameW * 2, SDL_PIXELFORMAT_RGB565);
+    SDL_SetColorKey(source, SDL_TRUE, 0x07E0);
+    SDL_Surface* screen = SDL_CreateRGBSurfaceWithFormatFrom(screenPixels.data(), W, H, 16, W * 2,
+                                                             SDL_PIXELFORMAT_RGB565);
+    TimeSdlPeer(state, ours, screenPixels, [&] {
+        SDL_Rect at{ActorStage::kX, ActorStage::kY, kFrameW, kFrameH};
+        SDL_BlitSurface(source, nullptr, screen, &at);
+    });
+    SDL_FreeSurface(screen);
+    SDL_FreeSurface(source);
 }
 
 // The smoothing blitter alone into a canvas of the actor's size, beside
@@ -378,6 +414,7 @@ BENCHMARK(BM_Pixman_Brightness)->Repetitions(kRuns);
 BENCHMARK_CAPTURE(ActorStretched, 100, 100)->Repetitions(kRuns);
 BENCHMARK_CAPTURE(ActorSmoothed, 100, 100)->Repetitions(kRuns);
 BENCHMARK_CAPTURE(SdlActor, 100, 100)->Repetitions(kRuns);
+BENCHMARK(SdlActorHonest)->Repetitions(kRuns);
 BENCHMARK_CAPTURE(ActorStretched, 80, 80)->Repetitions(kRuns);
 BENCHMARK_CAPTURE(ActorSmoothed, 80, 80)->Repetitions(kRuns);
 BENCHMARK_CAPTURE(SdlActor, 80, 80)->Repetitions(kRuns);
@@ -397,18 +434,23 @@ int main(int argc, char** argv) {
     TEngine engine; // the engine's services for the run
     const char* over = "yardstick: OVER, no scaling, no keyed smoothing";
     const char* smoothed = "filtering on: we smooth, SDL does not";
-    return RunWithRatios(argc, argv,
-                         {{"BM_DrawRle_Background", "BM_Sdl_Background", "like for like"},
-                          {"BM_DrawRle_ShortRuns", "BM_Sdl_ShortRuns", "like for like"},
-                          {"BM_Brightness", "BM_Plain_Brightness", "like for like"},
-                          {"BM_Brightness", "BM_Pixman_Brightness", "yardstick: a masked copy"},
-                          {"ActorStretched/100", "SdlActor/100", "like for like, filtering off"},
-                          {"ActorStretched/80", "SdlActor/80", "like for like, filtering off"},
-                          {"ActorStretched/125", "SdlActor/125", "like for like, filtering off"},
-                          {"ActorSmoothed/100", "SdlActor/100", smoothed},
-                          {"ActorSmoothed/80", "SdlActor/80", smoothed},
-                          {"ActorSmoothed/125", "SdlActor/125", smoothed},
-                          {"SpriteBlit/100", "PixmanOver/100", over},
-                          {"SpriteBlit/80", "PixmanOver/80", over},
-                          {"SpriteBlit/125", "PixmanOver/125", over}});
+    const char* honest = "filtering on, beside the honest peer at 1.0 (no stretch)";
+    return RunWithRatios(
+        argc, argv,
+        {{"BM_DrawRle_Background", "BM_Sdl_Background", "like for like"},
+         {"BM_DrawRle_ShortRuns", "BM_Sdl_ShortRuns", "like for like"},
+         {"BM_Brightness", "BM_Plain_Brightness", "like for like"},
+         {"BM_Brightness", "BM_Pixman_Brightness", "yardstick: a masked copy"},
+         {"ActorStretched/100", "SdlActorHonest",
+          "like for like, filtering off (the honest peer: no stretch)"},
+         {"ActorStretched/100", "SdlActor/100", "yardstick: SDL stretches at 1.0 where we copy"},
+         {"ActorStretched/80", "SdlActor/80", "like for like, filtering off"},
+         {"ActorStretched/125", "SdlActor/125", "like for like, filtering off"},
+         {"ActorSmoothed/100", "SdlActorHonest", honest},
+         {"ActorSmoothed/100", "SdlActor/100", smoothed},
+         {"ActorSmoothed/80", "SdlActor/80", smoothed},
+         {"ActorSmoothed/125", "SdlActor/125", smoothed},
+         {"SpriteBlit/100", "PixmanOver/100", over},
+         {"SpriteBlit/80", "PixmanOver/80", over},
+         {"SpriteBlit/125", "PixmanOver/125", over}});
 }

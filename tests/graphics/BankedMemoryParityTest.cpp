@@ -6,7 +6,9 @@
 // call, on window pairs and single windows of every granularity, in rows that
 // cross window ends and on the second page. Lines in a logical write mode
 // part on a tie of the decision value: the banked line takes the step along
-// the major axis only, the packed one also steps along the minor axis.
+// the major axis only, the packed one also steps along the minor axis. An
+// 8-bit copy translates its pixels on whichever side has a palette table
+// other than the source's while the palette check is on.
 #include "LinkedDrivers.h"
 #include "LibraryDesktop.h"
 #include "TempDir.h"
@@ -22,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -46,15 +49,15 @@ protected:
     void TearDown() override { GDL_exit(); }
     // The SVGA drivers alone on `card` (with every mode VGA-incompatible, so
     // that palettes go through the BIOS, when `incompatible`), a display
-    // context of two pages in the mode of that size and depth.
+    // context of `pages` in the mode of that size and depth.
     GdlDeviceContext* Open(const char* card, bool incompatible, int32_t width, int32_t height,
-                           int32_t bits) {
+                           int32_t bits, int32_t pages = 2) {
         GDL_exit();
         if (!testsupport::UseVbeCard(card, incompatible)) return nullptr;
         testsupport::RegisterLinkedDrivers({"SVGA"});
         int32_t driver = -1, mode = testsupport::ModeOf(width, height, bits);
         if (!GDL_init(&driver, &mode, ".")) return nullptr;
-        return GDL_createDisplayDCPages(2);
+        return GDL_createDisplayDCPages(pages);
     }
     testsupport::TempDir folder_;
     testsupport::LibraryDesktop desktop_{folder_.Path(), 32};
@@ -224,6 +227,111 @@ TEST_F(BankedMemoryParity, CopiesFillsClipsAndPalettesCallByCall) {
                     ++row;
                 ASSERT_EQ(row, H) << "row " << row << " differs after:\n" << log;
             }
+            GDL_setPaletteCheck(1);
+            GDL_exit();
+        }
+    }
+}
+
+// The first row of the active page where the screen and `ref` differ, or
+// the height when none does.
+int32_t firstRowApart(GdlDeviceContext* screen, int32_t page, const uint8_t* ref,
+                      uint32_t refPitch) {
+    platform::VbeFlushWindow();
+    const GdlDeviceContext* v = GDL_liveDC(screen);
+    const uint8_t* video = platform::AdapterVideoMemory().base + size_t(page) * v->mode.pageSize;
+    const int32_t h = int32_t(v->mode.maxY) + 1, w = int32_t(v->mode.maxX) + 1;
+    int32_t row = 0;
+    while (row < h && std::memcmp(video + size_t(row) * v->mode.bytesPerLine,
+                                  ref + size_t(row) * refPitch, size_t(w)) == 0)
+        ++row;
+    return row;
+}
+
+// An AND copy that runs off the bottom, then a replace copy, both with the
+// AND write mode left set, from a source of noise at 8 bits. A copy between
+// 8-bit contexts whose palette tables differ translates each pixel to the
+// nearest colour of the destination's while the palette check is on: a
+// display context starts with the driver's default palette and a memory
+// context with a zeroed table, so with the tables as created the screen
+// shows the source's colours (all black) as the default palette's black,
+// index 0, where the memory context, whose table equals the source's, takes
+// the bytes as they are.
+TEST_F(BankedMemoryParity, CopyOffTheBottomThenAReplaceCopyInTheAndWriteMode) {
+    struct Mode {
+        const char* card;
+        int32_t width, height, page;
+    };
+    const Mode modes[] = {{"vbe20", 1024, 768, 0}, {"vbe12", 640, 480, 1}, {"vbe30", 800, 600, 2}};
+    enum Tables { kAsCreated, kCheckOff, kScreensOnBoth, kSourceOneEntryOff };
+    struct Case {
+        const char* name;
+        Tables tables;
+        bool bytesOnMemory; // the memory context takes the source's bytes as they are
+        bool blackOnScreen; // the second copy translated on the screen alone
+    };
+    const Case cases[] = {
+        {"tables as created", kAsCreated, true, true},
+        {"tables as created, palette check off", kCheckOff, true, false},
+        {"the screen's table on both memory contexts", kScreensOnBoth, true, false},
+        {"the source's table one entry off the screen's: both translate", kSourceOneEntryOff, false,
+         false},
+    };
+    constexpr int32_t kL = 31, kT = 1, kR = 117, kB = 129, kX = 604, kY = 111;
+    for (const Mode& m : modes) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(m.card) + " page " + std::to_string(m.page) + ", " + c.name);
+            GdlDeviceContext* screen = Open(m.card, false, m.width, m.height, 8, m.page + 1);
+            ASSERT_NE(screen, nullptr);
+            ASSERT_EQ(GDL_liveDC(screen)->flags & GDL_ACCESS_MASK, 1u) << "banked";
+            ASSERT_GE(GDL_maxPage(screen), m.page);
+            GDL_setActivePage(screen, m.page);
+            GdlDeviceContext* ref = GDL_createMemoryDC(m.width, m.height, 8, nullptr);
+            GdlDeviceContext* src = GDL_createMemoryDC(320, 240, 8, nullptr);
+            ASSERT_NE(ref, nullptr);
+            ASSERT_NE(src, nullptr);
+            GdlDeviceContext* sd = GDL_liveDC(src);
+            Rng rng{uint32_t(m.width)};
+            for (int32_t y = 0; y < 240; ++y)
+                for (int32_t x = 0; x < 320; ++x)
+                    sd->surface[size_t(y) * sd->mode.bytesPerLine + size_t(x)] = uint8_t(rng(256));
+            const GdlPaletteEntry* screenTable = GDL_liveDC(screen)->palette;
+            if (c.tables == kScreensOnBoth || c.tables == kSourceOneEntryOff) {
+                std::memcpy(GDL_liveDC(ref)->palette, screenTable, 1024);
+                std::memcpy(sd->palette, screenTable, 1024);
+            }
+            if (c.tables == kSourceOneEntryOff) sd->palette[255].red ^= 1;
+            GDL_setPaletteCheck(c.tables != kCheckOff);
+            for (GdlDeviceContext* dc : {screen, ref}) {
+                GDL_selectCurrentDC(dc);
+                GDL_setColor(0);
+                GDL_fillRect(0, 0, m.width, m.height);
+                GDL_setWriteMode(1);
+            }
+            GdlDeviceContext* md = GDL_liveDC(ref);
+            for (GdlDeviceContext* dc : {screen, ref})
+                GDL_bitBlt(dc, src, 77, 41, 283, 160, 640, 689, 1);
+            EXPECT_EQ(firstRowApart(screen, m.page, md->surface, md->mode.bytesPerLine), m.height)
+                << "after the copy off the bottom";
+            for (GdlDeviceContext* dc : {screen, ref})
+                GDL_bitBlt(dc, src, kL, kT, kR, kB, kX, kY, 0);
+            const int32_t right = std::min(kX + (kR - kL), m.width);
+            bool copied = true;
+            for (int32_t y = kY; y < kY + (kB - kT); ++y)
+                copied = copied &&
+                         std::memcmp(md->surface + size_t(y) * md->mode.bytesPerLine + kX,
+                                     sd->surface + size_t(y - kY + kT) * sd->mode.bytesPerLine + kL,
+                                     size_t(right - kX)) == 0;
+            EXPECT_EQ(copied, c.bytesOnMemory);
+            std::vector<uint8_t> expected(md->surface,
+                                          md->surface + size_t(md->mode.bytesPerLine) * m.height);
+            if (c.blackOnScreen)
+                for (int32_t y = kY; y < kY + (kB - kT); ++y)
+                    std::memset(&expected[size_t(y) * md->mode.bytesPerLine + kX], 0,
+                                size_t(right - kX));
+            EXPECT_EQ(firstRowApart(screen, m.page, expected.data(), md->mode.bytesPerLine),
+                      m.height)
+                << "after the replace copy";
             GDL_setPaletteCheck(1);
             GDL_exit();
         }
