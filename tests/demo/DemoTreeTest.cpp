@@ -6,6 +6,7 @@
 #include "ErrorProbe.h"
 #include "TempDir.h"
 
+#include "PictureRgb.h"
 #include "RlaStdioStream.h"
 #include "TRlaFile.h"
 #include "foundation/TCache.h"
@@ -116,6 +117,10 @@ TEST(DemoTree, BuilderRefusesSourcesTheGameWouldMisread) {
          "colour key"},
         {"text/de/main.txt", "[STDQUEST_NO]", "[STDQUEST_YES]", "appears twice"},
         {"assets.ini", "inks=FFFFFF,FFC040", "inks=FFFFFF,000000", "inks are"},
+        // A word too long for its picture is not drawn smaller than its row.
+        {"assets.ini", "label=ZUM_SPIEL state=a", "label=ZURÜCK_ZUM_SPIEL state=a",
+         "widen the picture or shorten the word"},
+        {"assets.ini", "label=MAP scale=1", "label=MAP scale=5", "scale, the dot size"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.says);
@@ -379,5 +384,64 @@ TEST(DemoTree, CreditsNameWhatTheIndexesHold) {
             }
         }
         EXPECT_TRUE(kinds.count("Text") && kinds.count("Image") && kinds.count("Anim"));
+    }
+}
+
+namespace {
+
+// The dot size of the letters on a button picture: the shortest run of
+// light ink along a row (every letter has a stroke one dot wide); 0 when the
+// picture does not load or shows no letters.
+int32_t LetterDotSize(const char* key) {
+    TMetaImg picture(key);
+    picture.Update();
+    if (!picture.Lock(0, 0) || !picture.GetData()) return 0;
+    tools::RgbPicture rgb;
+    tools::UnpackBitmap(*static_cast<const GdlBitmap*>(picture.GetData()), &rgb);
+    picture.Unlock();
+    int32_t shortest = 0;
+    for (int32_t y = 0; y < rgb.height; ++y) {
+        int32_t run = 0;
+        for (int32_t x = 0; x <= rgb.width; ++x) {
+            const tools::Rgba* p = x < rgb.width ? &rgb.pixels[size_t(y) * rgb.width + x] : nullptr;
+            if (p && p->r >= 240 && p->g >= 230) {
+                ++run;
+                continue;
+            }
+            if (run && (!shortest || run < shortest)) shortest = run;
+            run = 0;
+        }
+    }
+    return shortest;
+}
+
+} // namespace
+
+// The buttons a screen shows together have letters of one size in both
+// languages: a long word does not get smaller letters than its neighbours.
+TEST(DemoTree, TheButtonsOfAScreenShareOneSizeOfLetters) {
+    const std::vector<std::vector<const char*>> screens = {
+        {"picMenuBtnNew1a", "picMenuBtnLoad1a", "picMenuBtnSave1a", "picMenuBtnExit1a",
+         "picMenuBtnOptions1a", "picMenuBtnGoBack1a"},
+        {"picMenuBtnFilterOff1a", "picMenuBtnFilterOn1a", "picMenuBtnMouseTextOff1a",
+         "picMenuBtnMouseTextOn1a", "picMenuBtnDialogTextOff1a", "picMenuBtnDialogTextOn1a",
+         "picMenuBtnGoBack2a", "picMenuBtnGoBack1a"},
+        {"picMenuBtnLoad2a", "picMenuBtnSave2a", "picMenuBtnCancel1a"},
+        {"picMenuBtnYes1a", "picMenuBtnNo1a"},
+        {"picGameBtnMap1a", "picGameBtnMenu1a"},
+        {"picGameBtnRepeatDialgo1a", "picGameBtnLanguage1a", "picGameBtnLanguage2a"},
+        {"picMapExcavation", "picMapBeach", "picMapBrackleCottage", "picMapLightHouse"},
+    };
+    for (const char* index : {"resource.ini", "resource_de.ini"}) {
+        TFileCtl::SetRootPath(DEMO_TREE);
+        TFileCtl::SetProfile(Tree(index).c_str());
+        TCache::Global().Start();
+        for (const auto& screen : screens) {
+            const int32_t size = LetterDotSize(screen.front());
+            EXPECT_GT(size, 0) << index << " " << screen.front();
+            for (const char* key : screen)
+                EXPECT_EQ(LetterDotSize(key), size)
+                    << index << " " << key << " beside " << screen.front();
+        }
     }
 }

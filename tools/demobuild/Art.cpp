@@ -13,8 +13,24 @@ bool ParseColour(const std::string& text, Colour* out) {
     return true;
 }
 
+std::string LabelMisfit(int32_t w, int32_t h, const std::string& label, int32_t scale,
+                        LabelPlace place) {
+    // The room a caption's shadow, a title's band or a button's frame leave;
+    // a button's letters keep clear of its three-pixel frame.
+    const int32_t roomW = place == LabelPlace::caption ? w - 2 : w - 12;
+    const int32_t roomH = place == LabelPlace::caption ? h - 2
+                          : place == LabelPlace::title ? h - 12
+                                                       : h - 8;
+    const int32_t tw = Canvas::TextWidth(label, scale), th = 7 * scale;
+    if (tw <= roomW && th <= roomH) return "";
+    return "label " + label + " takes " + std::to_string(tw) + " x " + std::to_string(th) +
+           " at scale " + std::to_string(scale) + " where the picture leaves " +
+           std::to_string(roomW) + " x " + std::to_string(roomH) +
+           ": widen the picture or shorten the word";
+}
+
 Canvas ButtonFace(int32_t w, int32_t h, Colour base, const std::string& label, char state,
-                  uint32_t seed, bool titleOnTop) {
+                  uint32_t seed, bool titleOnTop, int32_t scale) {
     const int32_t lift = state == 'b' ? 40 : state == 'c' ? -50 : 0;
     const Colour face = Shade(base, lift);
     Canvas c(w, h, face);
@@ -22,9 +38,6 @@ Canvas ButtonFace(int32_t w, int32_t h, Colour base, const std::string& label, c
     c.Grain(seed, 6);
     c.Frame(0, 0, w, h, 2, Shade(face, -70));
     c.Frame(2, 2, w - 4, h - 4, 1, Shade(face, 60));
-    int32_t scale = 3;
-    while (scale > 1 && (Canvas::TextWidth(label, scale) > w - 8 || 7 * scale > h - 6))
-        --scale;
     const int32_t tw = Canvas::TextWidth(label, scale);
     const Colour ink = state == 'c' ? Colour{150, 150, 150} : Colour{250, 240, 200};
     // A panel is a page's ground: its title stands in a band at the top,
@@ -35,11 +48,8 @@ Canvas ButtonFace(int32_t w, int32_t h, Colour base, const std::string& label, c
     return c;
 }
 
-Canvas Label(int32_t w, int32_t h, const std::string& label, Colour ink) {
+Canvas Label(int32_t w, int32_t h, const std::string& label, Colour ink, int32_t scale) {
     Canvas c(w, h, kClear);
-    int32_t scale = 3;
-    while (scale > 1 && (Canvas::TextWidth(label, scale) > w - 2 || 7 * scale > h - 2))
-        --scale;
     const int32_t y = (h - 7 * scale) / 2;
     c.Text(2, y + 2, label, scale, Colour{20, 20, 30});
     c.Text(0, y, label, scale, ink);

@@ -11,13 +11,28 @@ namespace demo {
 // "RRGGBB" in hex; false when it is not.
 bool ParseColour(const std::string& text, Colour* out);
 
+// The dot size of a label's letters where its line names none.
+constexpr int32_t kLabelScale = 3;
+
+// Where a label stands: on a button's face, as a panel's title or as a
+// caption on the colour key.
+enum class LabelPlace { button, title, caption };
+
+// Why `label` with letters of `scale` does not fit a picture of w x h at
+// `place`; empty when it fits. Labels are never shrunk to fit: the buttons a
+// screen shows together share one size of letters, so a picture too small
+// for its word is a mistake of the asset list.
+std::string LabelMisfit(int32_t w, int32_t h, const std::string& label, int32_t scale,
+                        LabelPlace place);
+
 // A framed button face with a centred label ("_" a space); a panel (a
 // page's ground) has its label as a title at the top.
 // state: 'a' normal, 'b' highlighted, 'c' pressed or disabled.
 Canvas ButtonFace(int32_t w, int32_t h, Colour base, const std::string& label, char state,
-                  uint32_t seed, bool titleOnTop = false);
-// A caption on the colour key, left-aligned and as large as fits.
-Canvas Label(int32_t w, int32_t h, const std::string& label, Colour ink);
+                  uint32_t seed, bool titleOnTop = false, int32_t scale = kLabelScale);
+// A caption on the colour key, left-aligned.
+Canvas Label(int32_t w, int32_t h, const std::string& label, Colour ink,
+             int32_t scale = kLabelScale);
 // The file dialog's page: a title, and the white name field and file list
 // with their captions where the game lays those controls (which draw no
 // ground of their own) out.

@@ -122,12 +122,23 @@ bool Picture(const Asset& a, Canvas* out, std::string* error) {
         *error = "w, h, seed are numbers (1 .. 1024 x 768) and base is RRGGBB";
         return false;
     }
-    const std::string style = a.Get("style", "button");
+    const int32_t scale = a.Int("scale", kLabelScale, &ok);
+    if (!ok || scale < 1 || scale > 4) {
+        *error = "scale, the dot size of the label's letters, is 1 .. 4";
+        return false;
+    }
+    const std::string style = a.Get("style", "button"), label = a.Get("label");
+    if (style == "button" || style == "panel" || style == "label") {
+        const LabelPlace place = style == "button"  ? LabelPlace::button
+                                 : style == "panel" ? LabelPlace::title
+                                                    : LabelPlace::caption;
+        *error = LabelMisfit(w, h, label, scale, place);
+        if (!error->empty()) return false;
+    }
     if (style == "button" || style == "panel")
-        *out =
-            ButtonFace(w, h, base, a.Get("label"), a.Get("state", "a")[0], seed, style == "panel");
+        *out = ButtonFace(w, h, base, label, a.Get("state", "a")[0], seed, style == "panel", scale);
     else if (style == "label")
-        *out = Label(w, h, a.Get("label"), Colour{250, 240, 200});
+        *out = Label(w, h, label, Colour{250, 240, 200}, scale);
     else if (style == "filepage")
         *out = FilePage(w, h, base, a.Get("label"));
     else if (style == "symbol")
