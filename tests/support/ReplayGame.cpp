@@ -52,9 +52,12 @@ public:
         fs::create_directories(folder + "/run", ignored);
         setenv("XDG_RUNTIME_DIR", (folder + "/run").c_str(), 1);
         // The game sees itself on a drive of its own, as it would on its
-        // own machine: the paths it shows (the overwrite question names the
-        // file) are the same wherever the copy lies, and so are the frames.
-        platform::MapDrive(kGameDrive, folder.c_str());
+        // own machine, and the drive is the current folder: the paths it
+        // shows in the host's form (the overwrite question names the file)
+        // are the same wherever the copy lies, and so are the frames.
+        workingFolder_ = fs::current_path(ignored);
+        fs::current_path(folder, ignored);
+        platform::MapDrive(kGameDrive, ".");
         platform::SetProgramPathForTests(kProgramPath);
     }
     // The drive and the program path go with the replay's engine.
@@ -63,10 +66,13 @@ public:
             setenv("XDG_RUNTIME_DIR", runtime_->c_str(), 1);
         else
             unsetenv("XDG_RUNTIME_DIR");
+        std::error_code ignored;
+        if (!workingFolder_.empty()) fs::current_path(workingFolder_, ignored);
     }
 
 private:
     std::optional<std::string> runtime_;
+    fs::path workingFolder_;
 };
 
 // The script's dev lines as the developer switches' file on drive E.
