@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
 
 namespace {
@@ -30,6 +31,20 @@ constexpr float kSameDepth = 0.0001f;
 bool DrawsBefore(const TRoomElement* a, float za, const TRoomElement* b, float zb) {
     if (std::fabs(za - zb) < kSameDepth) return a->Serial() > b->Serial();
     return za > zb;
+}
+
+// Where the background does not cover the clip, black lies under the sky: the
+// room draws straight into the display, so a missing picture would leave what
+// was there before (the menu, a box that closed) under the room's objects.
+void BlankUncovered(const RoomSurface& view, const RleSprite16* background, int32_t x, int32_t y) {
+    const ClipRect& clip = view.clip;
+    if (background && x <= clip.left && y <= clip.top &&
+        int64_t{x} + background->width >= clip.right &&
+        int64_t{y} + background->height >= clip.bottom)
+        return;
+    const size_t bytes = size_t(clip.right - clip.left) * 2;
+    for (int32_t row = clip.top; row < clip.bottom; ++row)
+        std::memset(view.surface.PixelAddress(clip.left, row), 0, bytes);
 }
 
 } // namespace
@@ -488,6 +503,7 @@ void TRoom::DrawDirect(const TRectArea& deviceClip) {
     const int32_t frameX = frame ? SatAdd(view.originX, frame->x) : 0;
     const int32_t frameY = frame ? SatAdd(view.originY, frame->y) : 0;
     GDL_beginPixelAccess();
+    BlankUncovered(view, frame, frameX, frameY);
     if (sky_.IsVisible()) {
         canvas.SetTarget(&view.surface, SkyClip(view.clip, frame, frameX, frameY));
         sky_.DrawLayer(camera_, canvas, view.originX, view.originY);

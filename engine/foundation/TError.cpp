@@ -2,6 +2,7 @@
 
 #include "foundation/TErrorTables.h"
 #include "foundation/TFile.h"
+#include "foundation/TFileCtl.h"
 #include "foundation/TServices.h"
 
 #include <cstdio>
@@ -277,19 +278,25 @@ int TError::Notify(int withWarnings) {
     }
     int result = 0;
     for (;;) {
-        // Formatted under the lock: the record may be replaced by a repeat from
+        // Copied under the lock: the record may be replaced by a repeat from
         // another thread once the lock is gone. Longer texts are cut at 511.
         char text[512];
         void* owner;
         TErrorCallback callback;
+        TErrorRec shown;
         {
             Guard guard(h.lock_);
             TErrorRec* record = NextPending(withWarnings);
             if (!record) break;
-            Format(*record, text, sizeof text);
+            shown = *record;
             owner = h.callbackOwner_;
             callback = h.callback_;
         }
+        // The player reads the file's name as the machine shows it; the
+        // protocol keeps the game's own.
+        if (shown.object.c_str() && shown.object != "-")
+            shown.object = TFileCtl::HostName(shown.object.c_str());
+        Format(shown, text, sizeof text);
         if (!owner || !callback || callback(owner, text) != 0) {
             result = 1;
             break;

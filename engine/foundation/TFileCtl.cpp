@@ -7,7 +7,11 @@
 #include "foundation/TServices.h"
 #include "foundation/TString.h"
 
+#include "platform/File.h"
+
+#include <cctype>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -163,6 +167,14 @@ int TFileCtl::HasKey(const char* section, const char* key) {
         profile.FindSection(section) && profile.FindKey(key) && profile.ReadString(probe, 2);
     profile.Close();
     return found;
+}
+
+TString TFileCtl::HostName(const char* path) {
+    if (!path) return TString("");
+    const bool drive = std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':';
+    if (!drive && !std::strpbrk(path, "\\/")) return TString(path);
+    const std::string host = platform::MapPath(path, platform::PathUse::Read);
+    return TString(host.empty() ? path : host.c_str());
 }
 
 void TFileCtl::InitCache() {

@@ -172,7 +172,8 @@ int32_t GameApp::SaveGame(const char* path) {
     if (platform::FileExists(path)) {
         std::string question = GameBox::MainText("GAME_OVERWRITE_WARNING");
         const size_t mark = question.find('#');
-        if (mark != std::string::npos) question.replace(mark, 1, path);
+        // Named as the player finds the file on disk.
+        if (mark != std::string::npos) question.replace(mark, 1, TFileCtl::HostName(path).c_str());
         if (!AskYesNo(question.c_str())) return 1;
     }
     // Assembled whole first: the file on disk is replaced only by a save

@@ -8,9 +8,44 @@
 #include "ui/TWinSysB.h"
 
 #include <string>
+#include <vector>
 
 namespace {
 constexpr int32_t kWidth = 520, kIconWidth = 64, kButtonsHeight = 46, kBorder = 8;
+
+// A piece of a text ends where a line may break: after a blank or a folder's
+// separator, or at a line break of the text itself (`breaks`).
+struct Piece {
+    std::string text;
+    bool breaks = false;
+};
+
+std::vector<Piece> Pieces(const std::string& text) {
+    std::vector<Piece> pieces;
+    std::string piece;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r' || c == '\n') {
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            pieces.push_back({piece, true});
+            piece.clear();
+            continue;
+        }
+        piece += c;
+        if (c == ' ' || c == '/' || c == '\\') {
+            pieces.push_back({piece, false});
+            piece.clear();
+        }
+    }
+    if (!piece.empty()) pieces.push_back({piece, false});
+    return pieces;
+}
+
+std::string WithoutTrailingBlanks(std::string line) {
+    while (!line.empty() && line.back() == ' ')
+        line.pop_back();
+    return line;
+}
 } // namespace
 
 const char* GameBox::MainText(const char* section) {
@@ -41,7 +76,7 @@ void GameBox::Layout(TControl* parent, const char* text) {
     message_.SetFont(Resources().Font("fntMain"));
     message_.SetVertAlign(0);
     message_.SetAlign(0);
-    message_.SetText(message.c_str());
+    message_.SetText(FitText(message, clientWidth - kIconWidth - 2 * kBorder).c_str());
     const int32_t height = message_.GetTextHeight() + kButtonsHeight + 60;
     SetRect(60, 160, kWidth, height);
     GetClientRect(area);
@@ -79,6 +114,50 @@ void GameBox::Layout(TControl* parent, const char* text) {
     const int32_t parentWidth = parent ? parent->GetWidth() : 800;
     const int32_t parentHeight = parent ? parent->GetHeight() : 600;
     SetPos((parentWidth - kWidth) / 2, (parentHeight - height) / 2);
+}
+
+std::string GameBox::FitText(const std::string& text, int32_t width) {
+    // The label takes its font on its next layout.
+    message_.Update();
+    message_.BindFont();
+    TFontRef& font = message_.GetFontRef();
+    // Each line after the first begins with the LF of the break before it,
+    // which the label's own wrap counts.
+    width -= font.GetCharWidth('\n') + font.GetExtraSpace();
+    const auto fits = [&](const std::string& line) {
+        return message_.GetLineWidth(WithoutTrailingBlanks(line).c_str(), -1) <= width;
+    };
+    std::string fitted, line;
+    bool first = true;
+    const auto endLine = [&] {
+        if (!first) fitted += "\r\n";
+        fitted += WithoutTrailingBlanks(line);
+        line.clear();
+        first = false;
+    };
+    for (const Piece& piece : Pieces(text)) {
+        if (width < 1 || fits(line + piece.text)) {
+            line += piece.text;
+        } else {
+            if (!line.empty()) endLine();
+            // A name wider than a whole line goes on over the next ones:
+            // none of it is lost.
+            std::string rest = piece.text;
+            while (!fits(rest)) {
+                size_t length = 1;
+                while (length < rest.size() && fits(rest.substr(0, length + 1)))
+                    ++length;
+                line = rest.substr(0, length);
+                endLine();
+                rest.erase(0, length);
+            }
+            line = rest;
+        }
+        if (piece.breaks) endLine();
+    }
+    if (!line.empty()) endLine();
+    message_.ReleaseFont();
+    return fitted;
 }
 
 int32_t GameBox::BarsHeight() const {

@@ -12,6 +12,7 @@
 #include "platform/User.h"
 
 #include <cstdint>
+#include <string>
 
 class GameBox : public TWinForm {
 public:
@@ -55,6 +56,11 @@ public:
 private:
     // The height of the caption bar and the strip docked under it.
     int32_t BarsHeight() const;
+    // `text` broken into lines of at most `width` pixels in the message's
+    // font: at blanks, and in a word too long for a line (a file's path)
+    // after its folders' separators, so that a name is never cut by the
+    // box's edge.
+    std::string FitText(const std::string& text, int32_t width);
 
     const Kind& kind_;
     TLabel message_;

@@ -9,6 +9,10 @@
 #include "foundation/TError.h"
 #include "ui/TWinSysB.h"
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 namespace gametest {
 namespace {
 
@@ -65,6 +69,65 @@ TEST_F(GameBoxes, AMainTextMessageKeepsItsText) {
     platform::ClearMessageBoxLog();
     error.AnswerByPolicy(nullptr, GameBox::MainText("GAME_LOAD_FAILED"));
     EXPECT_EQ(Boxes("Load failed").size(), 1u);
+    Stop();
+}
+
+// A path names a file the player looks for on disk: the box breaks it after
+// its folders, never inside the file's name while that fits a line, keeps
+// every character, and grows with its lines so that none is cut off.
+TEST_F(GameBoxes, APathBreaksAfterItsFoldersAndKeepsItsName) {
+    Start();
+    std::string deep = "/home/anna";
+    for (int i = 0; i < 12; ++i)
+        deep += "/folder" + std::to_string(i);
+    const std::string longName(120, 'n');
+    const struct {
+        const char* what;
+        std::string path;
+        std::string name;
+    } cases[] = {
+        {"short path", "/home/anna/saves/keeper.sav", "keeper.sav"},
+        {"long folder chain", deep + "/keeper.sav", "keeper.sav"},
+        {"long file name", "/home/anna/saves/" + longName, longName},
+        {"no folder", "keeper.sav", "keeper.sav"},
+        {"the game's own form", "C:\\Games\\Keeper\\int\\all\\pictures\\rooms\\cabin_back.rla",
+         "cabin_back.rla"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string text = "The file " + c.path + " exists already. Write over it?";
+        TQuestionBox box;
+        box.Layout(&App(), text.c_str());
+        TLabel& message = box.Message();
+        const std::string wrapped = message.GetWrappedText();
+        std::vector<std::string> lines;
+        for (size_t start = 0;;) {
+            const size_t end = wrapped.find("\r\n", start);
+            lines.push_back(wrapped.substr(start, end - start));
+            if (end == std::string::npos) break;
+            start = end + 2;
+        }
+        message.BindFont();
+        for (const std::string& line : lines)
+            EXPECT_LE(message.GetLineWidth(line.c_str(), -1), message.GetWidth()) << line;
+        message.ReleaseFont();
+        const auto withoutBlanks = [](std::string t) {
+            std::erase(t, ' ');
+            return t;
+        };
+        std::string joined;
+        for (const std::string& line : lines)
+            joined += line;
+        EXPECT_EQ(withoutBlanks(joined), withoutBlanks(text)) << "nothing is lost";
+        // A name that fits a line stands whole on one; a longer one goes on
+        // over the next lines.
+        const bool whole = std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+            return line.find(c.name) != std::string::npos;
+        });
+        EXPECT_EQ(whole, c.name != longName) << wrapped;
+        EXPECT_GE(message.GetHeight(), message.GetTextHeight()) << "every line is shown";
+        box.Close();
+    }
     Stop();
 }
 

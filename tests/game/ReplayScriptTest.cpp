@@ -40,6 +40,10 @@ TEST(ReplayScript, StepsAreReadWithTheirTimesAndArguments) {
     EXPECT_EQ(steps.back().name, "old.sav");
     EXPECT_EQ(steps.back().what, "version39");
 
+    ASSERT_TRUE(ParseReplay("500 hide data/rooms/back.rla\n", &steps, &error)) << error;
+    EXPECT_EQ(steps.back().kind, ReplayStep::Kind::Hide);
+    EXPECT_EQ(steps.back().name, "data/rooms/back.rla");
+
     ASSERT_TRUE(ParseReplay("0 dev EnableSaveGame 2\n", &steps, &error)) << error;
     EXPECT_EQ(steps.back().kind, ReplayStep::Kind::Dev);
     EXPECT_EQ(steps.back().name, "EnableSaveGame");
@@ -71,6 +75,11 @@ TEST(ReplayScript, ABadLineIsNamedWithItsReason) {
         {"5 put c:a.sav cut", "line 1: put takes a plain file name"},
         {"5 put .. cut", "line 1: put takes a plain file name"},
         {"5 put a.sav sound", "line 1: unknown kind of file 'sound'"},
+        {"5 hide", "line 1: hide takes a path"},
+        {"5 hide data/../../a.rla", "line 1: hide takes a path inside the game's folder"},
+        {"5 hide /etc/a.rla", "line 1: hide takes a path inside the game's folder"},
+        {"5 hide data//a.rla", "line 1: hide takes a path inside the game's folder"},
+        {"5 hide c:a.rla", "line 1: hide takes a path inside the game's folder"},
         {"10 move 1 2\n9 move 1 2", "line 2: time runs backwards"},
         {"99999999999 move 1 2", "line 1: bad time '99999999999'"},
     };

@@ -3,6 +3,7 @@
 #include "GameTestFixture.h"
 
 #include "dialog/DialogManager.h"
+#include "foundation/TFileCtl.h"
 #include "platform/File.h"
 
 namespace gametest {
@@ -64,21 +65,25 @@ TEST_F(GameTest, AFailedSaveKeepsThePreviousFileByteForByte) {
     Stop();
 }
 
-// The player is asked, with the path in the question, before a save replaces
-// a file; no leaves the file alone and still counts as done.
+// The player is asked, with the path in the question as the machine names
+// the file, before a save replaces it; no leaves the file alone and still
+// counts as done.
 TEST_F(GameTest, ADeclinedOverwriteKeepsTheFileAndAnswersDone) {
     fixture.mainTexts = {{"GAME_OVERWRITE_WARNING", "Replace # now?"}};
     Start();
     ASSERT_TRUE(Run("function SaveTheGame() SaveGame.WriteNumber(7) end"));
     const std::string path = dir.Write("save1.sav", "old save");
+    // The game's own form of the path, as its file dialog gives it.
+    const TString gamePath = TFileCtl::JoinPath(nullptr, path.c_str());
+    ASSERT_EQ(std::string(gamePath.c_str()).find('/'), std::string::npos);
     platform::ClearMessageBoxLog();
     platform::ScriptMessageBoxAnswers({IDNO, IDYES});
-    EXPECT_EQ(App().SaveGame(path.c_str()), 1);
+    EXPECT_EQ(App().SaveGame(gamePath.c_str()), 1);
     EXPECT_EQ(FileBytes(path), std::vector<uint8_t>({'o', 'l', 'd', ' ', 's', 'a', 'v', 'e'}));
     EXPECT_EQ(Boxes("Replace " + path + " now?").size(), 1u);
     EXPECT_EQ(App().MenuCount(), 0) << "a declined save does not close the menu";
 
-    EXPECT_EQ(App().SaveGame(path.c_str()), 1);
+    EXPECT_EQ(App().SaveGame(gamePath.c_str()), 1);
     const auto replaced = FileBytes(path);
     ASSERT_GE(replaced.size(), 4u);
     EXPECT_EQ(std::vector<uint8_t>(replaced.begin(), replaced.begin() + 4), Int32s({40}))

@@ -60,6 +60,7 @@ constexpr std::pair<const char*, ReplayStep::Kind> kVerbs[] = {
     {"rclick", ReplayStep::Kind::RightClick}, {"key", ReplayStep::Kind::Key},
     {"check", ReplayStep::Kind::Check},       {"dev", ReplayStep::Kind::Dev},
     {"close", ReplayStep::Kind::Close},       {"put", ReplayStep::Kind::Put},
+    {"hide", ReplayStep::Kind::Hide},
 };
 
 const char* const kPutKinds[] = {"version39", "cut"};
@@ -68,6 +69,18 @@ const char* const kPutKinds[] = {"version39", "cut"};
 bool PlainName(const std::string& name) {
     return !name.empty() && name != "." && name != ".." &&
            name.find_first_of("/\\:") == std::string::npos;
+}
+
+// A path inside the game's folder: plain names joined by '/', none of them
+// "." or "..".
+bool PathInGame(const std::string& path) {
+    size_t start = 0;
+    for (;;) {
+        const size_t slash = path.find('/', start);
+        if (!PlainName(path.substr(start, slash - start))) return false;
+        if (slash == std::string::npos) return true;
+        start = slash + 1;
+    }
 }
 
 template <class T> bool Whole(const std::string& word, T& out) {
@@ -110,6 +123,12 @@ bool ParseLine(const std::vector<std::string>& words, ReplayStep& step, std::str
                 return reason = "unknown kind of file '" + words[3] + "'", false;
             step.name = words[2];
             step.what = words[3];
+            return true;
+        case ReplayStep::Kind::Hide:
+            if (words.size() != 3) return reason = "hide takes a path", false;
+            if (!PathInGame(words[2]))
+                return reason = "hide takes a path inside the game's folder", false;
+            step.name = words[2];
             return true;
         case ReplayStep::Kind::Dev:
             if (words.size() != 4 || !Whole(words[3], step.value))
@@ -282,6 +301,12 @@ void ReplayDriver::Play(const ReplayStep& step) {
         case ReplayStep::Kind::Put: {
             std::string why = "nobody places files";
             if (!target_.put || !target_.put(step, &why))
+                Fail("line " + std::to_string(step.line) + ": " + why);
+            break;
+        }
+        case ReplayStep::Kind::Hide: {
+            std::string why = "nobody takes files away";
+            if (!target_.hide || !target_.hide(step, &why))
                 Fail("line " + std::to_string(step.line) + ": " + why);
             break;
         }

@@ -4,7 +4,7 @@
 //   # comment
 //   TIME move X Y [screen]     TIME click X Y [screen]     TIME rclick X Y [screen]
 //   TIME key NAME              TIME check NAME             TIME close
-//   TIME put FILE KIND         0 dev NAME VALUE
+//   TIME put FILE KIND         0 dev NAME VALUE           TIME hide PATH
 //
 // TIME is the virtual time in milliseconds from the start of the replay and
 // never decreases; X and Y are world coordinates (the game's 800 x 600
@@ -24,6 +24,11 @@
 // program's save folder; KIND is one of PutKinds(): "version39" (a save of
 // the version before the game's), "cut" (a save that breaks off inside its
 // dialogs).
+//
+// A `hide` step takes the file PATH (relative to the game's folder, '/'
+// between its parts, matched without regard to case) out of the copy of the
+// game's tree, as a player's broken install would: the error report that
+// names it is the one the run expects, answered by the script's clicks.
 #pragma once
 
 #include "platform/Host.h"
@@ -38,14 +43,15 @@
 namespace testsupport {
 
 struct ReplayStep {
-    enum class Kind { Move, Click, RightClick, Key, Check, Close, Dev, Put };
+    enum class Kind { Move, Click, RightClick, Key, Check, Close, Dev, Put, Hide };
     uint32_t at = 0;
     Kind kind = Kind::Move;
     int32_t x = 0, y = 0;
     // X and Y are the window's, not the world's.
     bool screen = false;
     platform::KeyCode key = platform::KeyCode::Escape;
-    // The checkpoint's name, the developer switch's or the put file's.
+    // The checkpoint's name, the developer switch's, the put file's or the
+    // hidden file's path.
     std::string name;
     // The put file's kind.
     std::string what;
@@ -97,6 +103,8 @@ struct ReplayTarget {
     std::function<void()> stop;
     // Places a put step's file; false with the reason.
     std::function<bool(const ReplayStep&, std::string*)> put;
+    // Takes a hide step's file away; false with the reason.
+    std::function<bool(const ReplayStep&, std::string*)> hide;
 };
 
 class ReplayDriver {

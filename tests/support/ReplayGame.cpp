@@ -23,11 +23,13 @@
 #include "ui/TFocusCtl.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <system_error>
 
@@ -52,9 +54,12 @@ public:
         fs::create_directories(folder + "/run", ignored);
         setenv("XDG_RUNTIME_DIR", (folder + "/run").c_str(), 1);
         // The game sees itself on a drive of its own, as it would on its
-        // own machine: the paths it shows (the overwrite question names the
-        // file) are the same wherever the copy lies, and so are the frames.
-        platform::MapDrive(kGameDrive, folder.c_str());
+        // own machine, and the drive is the current folder: the paths it
+        // shows in the host's form (the overwrite question names the file)
+        // are the same wherever the copy lies, and so are the frames.
+        workingFolder_ = fs::current_path(ignored);
+        fs::current_path(folder, ignored);
+        platform::MapDrive(kGameDrive, ".");
         platform::SetProgramPathForTests(kProgramPath);
     }
     // The drive and the program path go with the replay's engine.
@@ -63,10 +68,13 @@ public:
             setenv("XDG_RUNTIME_DIR", runtime_->c_str(), 1);
         else
             unsetenv("XDG_RUNTIME_DIR");
+        std::error_code ignored;
+        if (!workingFolder_.empty()) fs::current_path(workingFolder_, ignored);
     }
 
 private:
     std::optional<std::string> runtime_;
+    fs::path workingFolder_;
 };
 
 // The script's dev lines as the developer switches' file on drive E.
@@ -85,20 +93,38 @@ void WriteDevOptions(const std::vector<ReplayStep>& steps, const std::string& fo
     platform::MapDrive('E', (folder + "/dev").c_str());
 }
 
-// The first record of the game's error log (its error and comment);
-// empty while the log holds none.
-std::string ErrorLogRecord() {
+// The last part of a path in either form, lower-cased.
+std::string LastPart(const std::string& path) {
+    std::string name = path.substr(path.find_last_of("/\\") + 1);
+    for (char& c : name)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return name;
+}
+
+// The first record of the game's error log (its error and comment) that does
+// not name one of the `hidden` files; empty while the log holds none.
+std::string ErrorLogRecord(const std::vector<std::string>& hidden) {
     const char* log = App().GetProtocolPath().c_str();
     const std::string path = log ? platform::MapPath(log, platform::PathUse::Read) : "";
     std::error_code error;
     if (path.empty() || fs::file_size(path, error) == 0 || error) return {};
     std::ifstream in(path);
     std::string record;
+    bool expected = false, any = false;
     for (std::string line; std::getline(in, line);) {
         const bool head = line.rfind("Error=", 0) == 0 || line.rfind("Warning=", 0) == 0;
-        if (record.empty() ? head : line.rfind("Comment=", 0) == 0) record += " " + line;
-        if (line.rfind("Comment=", 0) == 0 && !record.empty()) break;
+        if (head) {
+            record.clear();
+            expected = false;
+            any = true;
+        }
+        if (line.rfind("Object=", 0) == 0)
+            for (const std::string& file : hidden)
+                expected = expected || LastPart(line.substr(7)) == LastPart(file);
+        if (head || line.rfind("Comment=", 0) == 0) record += " " + line;
+        if (line.rfind("Comment=", 0) == 0 && !expected) break;
     }
+    if (any && expected) return {};
     return "error.log:" + (record.empty() ? std::string(" (no record)") : record);
 }
 
@@ -111,6 +137,19 @@ void EndGameLoops() {
 
 bool PutFile(const ReplayStep& step, std::string* why);
 
+// Takes a file out of the game's tree; its name goes into `hidden`.
+bool HideFile(const ReplayStep& step, std::string* why, std::vector<std::string>& hidden) {
+    const TString inGame = TFileCtl::JoinPath(TFileCtl::GetRootPath(), step.name.c_str());
+    const std::string path = platform::MapPath(inGame.c_str(), platform::PathUse::Read);
+    std::error_code error;
+    if (path.empty() || !fs::is_regular_file(path, error) || !fs::remove(path, error)) {
+        *why = "the game has no file " + step.name;
+        return false;
+    }
+    hidden.push_back(step.name);
+    return true;
+}
+
 ReplayTarget GameTarget() {
     ReplayTarget target;
     target.window = TDispDev::Global().GetWindow();
@@ -120,9 +159,14 @@ ReplayTarget GameTarget() {
     target.originX = (client.right - client.left - kWorldWidth) / 2;
     target.originY = (client.bottom - client.top - kWorldHeight) / 2;
     target.state = &GameStateWords;
-    target.errorReport = &ErrorLogRecord;
+    // The files the script hid: the reports that name them are expected.
+    auto hidden = std::make_shared<std::vector<std::string>>();
+    target.errorReport = [hidden] { return ErrorLogRecord(*hidden); };
     target.stop = &EndGameLoops;
     target.put = &PutFile;
+    target.hide = [hidden](const ReplayStep& step, std::string* why) {
+        return HideFile(step, why, *hidden);
+    };
     return target;
 }
 

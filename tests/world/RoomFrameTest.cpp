@@ -19,6 +19,19 @@ using roomtest::RoomTest;
 
 using worldtest::Pattern;
 
+// The room's object "o": the first frame of the objects' file, its entry at
+// (100, 400).
+TAnimObject* AddObject(TRoom& room) {
+    auto* o = static_cast<TAnimObject*>(room.CreateElement(TRoomElement::tyObject, "o", 0));
+    o->SetSource(&room.Objects());
+    AnimEntry* e = o->MakeEntry();
+    e->group = 0;
+    e->x = 100;
+    e->y = 400;
+    o->SetImage(0, 0);
+    return o;
+}
+
 class RoomFrameTest : public RoomTest {
 protected:
     using RoomTest::RoomTest;
@@ -42,15 +55,8 @@ protected:
         MakeRoom();
         room->EnterRoom("test", nullptr);
         room->GetSky().SetImage(0);
-        auto* o = static_cast<TAnimObject*>(room->CreateElement(TRoomElement::tyObject, "o", 0));
-        obj = o;
-        o->SetSource(&room->Objects());
-        AnimEntry* e = o->MakeEntry();
-        e->group = 0;
-        e->x = 100;
-        e->y = 400;
-        o->SetImage(0, 0);
-        o->SetPosition({5.0f, 0.0f, 10.0f});
+        obj = AddObject(*room);
+        obj->SetPosition({5.0f, 0.0f, 10.0f});
         actor = room->ShowActor(9, 3);
         ASSERT_NE(actor, nullptr);
         ActorAnimRecord r;
@@ -364,3 +370,54 @@ TEST_P(DeepDisplay, AnActorKeepsItsColoursAndHidesItsKey) {
 INSTANTIATE_TEST_SUITE_P(Depths, DeepDisplay, ::testing::Values(24, 32));
 
 } // namespace
+
+// The room draws straight into the display: where its background picture is
+// missing, or does not reach, it shows black under its objects, never what
+// was drawn there before (the menu, a box that has closed).
+TEST_F(RoomTest, WhereNoBackgroundIsDrawnTheRoomIsBlack) {
+    const tools::RgbaImage object =
+        Pattern(40, 30, 3, [](int32_t x, int32_t y) { return (x + y) % 7 == 0; });
+    const tools::RgbaImage small = Pattern(200, 100, 2, [](int32_t, int32_t) { return false; });
+    const struct {
+        const char* what;
+        bool withBackground;
+    } cases[] = {// the file is written only for the second case
+                 {"missing background", false},
+                 {"background smaller than the room", true}};
+    // Nothing under the room paints, as under the game's own room.
+    root.SetHollow(1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        tools::RlaWriter backFile, objectFile;
+        backFile.AddSprite(0, small, 300, 250);
+        objectFile.AddSprite(0, object, 5, 6);
+        if (c.withBackground) WriteRla("test/back.rla", backFile);
+        WriteRla("test/obj.rla", objectFile);
+        WriteIndex("[Pictures]\r\nrlatestBack=test\\back.rla\r\nrlatestObjAni=test\\obj.rla\r\n");
+        MakeRoom();
+        room->EnterRoom("test", nullptr);
+        AddObject(*room);
+        // What the display held before the room was drawn.
+        const GdlDeviceContext* d = GDL_liveDC(display.GetContext());
+        for (int32_t y = 0; y < 600; ++y)
+            for (int32_t x = 0; x < 800; ++x)
+                std::memcpy(d->surface + int64_t(y) * d->mode.bytesPerLine + x * 2, "\x34\x12", 2);
+        Frame();
+        std::vector<int32_t> ref(800 * 600, 0);
+        const auto put = [&](const tools::RgbaImage& im, int32_t left, int32_t top) {
+            for (int32_t y = 0; y < im.height; ++y)
+                for (int32_t x = 0; x < im.width; ++x)
+                    if (const int32_t p = worldtest::ImagePixel(im, x, y); p >= 0)
+                        ref[size_t(top + y) * 800 + left + x] = p;
+        };
+        if (c.withBackground) put(small, 300, 250);
+        put(object, 105, 406);
+        int32_t wrong = 0;
+        for (int32_t y = 0; y < 600; ++y)
+            for (int32_t x = 0; x < 800; ++x)
+                if (At(x, y) != ref[size_t(y) * 800 + x]) ++wrong;
+        EXPECT_EQ(wrong, 0);
+        room.reset();
+        DrainDeleteLater();
+    }
+}

@@ -2,6 +2,8 @@
 
 #include "TempDir.h"
 
+#include "platform/File.h"
+
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -273,6 +275,22 @@ int AppOnError(void* owner, const char* text) {
     app->asked.push_back(text);
     TError::Release();
     return 0;
+}
+
+// The player is shown the file as the machine names it; the protocol keeps
+// the name the game asked for.
+TEST_F(ErrorHandler, AFileIsShownByItsHostNameAndLoggedByTheGames) {
+    testsupport::TempDir dir;
+    dir.Write("Rooms/Cabin.rla", "");
+    platform::MapDrive('G', dir.Path().string().c_str());
+    App app{dir.File("error.log"), {}, {}};
+    TError::SetCallback(&app, AppOnError);
+    TError::Raise(2, nullptr, "G:\\rooms\\cabin.rla", nullptr, 1);
+    EXPECT_EQ(TError::Notify(0), 0);
+    platform::MapDrive('G', nullptr);
+    EXPECT_EQ(app.asked, (std::vector<std::string>{"ERROR: That file does not exist. (" +
+                                                   dir.File("Rooms/Cabin.rla") + ")"}));
+    EXPECT_NE(ReadText(app.log).find("Object=G:\\rooms\\cabin.rla\n"), std::string::npos);
 }
 
 TEST_F(ErrorHandler, ApplicationCallbackWritesTheProtocolWhileHeld) {

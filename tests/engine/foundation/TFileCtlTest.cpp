@@ -5,6 +5,8 @@
 
 #include "TempDir.h"
 
+#include "platform/File.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -135,6 +137,33 @@ TEST_F(TFileCtlTest, GetPathTable) {
     TString out("junk");
     EXPECT_EQ(TFileCtl::GetPath(nullptr, "rel", out), 0);
     EXPECT_STREQ(out.c_str(), "");
+}
+
+// What the player reads is the name the machine gives the file: the host's
+// separators, the case the file has on disk, the drive's folder in place of
+// its letter. A name that is no path, or lies on a drive the host does not
+// have, stays as it is.
+TEST_F(TFileCtlTest, HostNamesAreTheNamesOnDisk) {
+    dir.Write("Saves/Keeper.sav", "save");
+    platform::MapDrive('G', dir.Path().string().c_str());
+    const std::string folder = dir.Path().string();
+    const std::string gameForm = TFileCtl::JoinPath(folder.c_str(), "saves\\keeper.sav").c_str();
+    const struct {
+        const char* path;
+        std::string want;
+    } cases[] = {
+        {"G:\\saves\\KEEPER.SAV", folder + "/Saves/Keeper.sav"},
+        {gameForm.c_str(), folder + "/Saves/Keeper.sav"},
+        {"G:\\Saves\\new.sav", folder + "/Saves/new.sav"},
+        {"radio", "radio"},
+        {"Q:\\x.ini", "Q:\\x.ini"},
+        {"", ""},
+        {nullptr, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_STREQ(TFileCtl::HostName(c.path).c_str(), c.want.c_str())
+            << (c.path ? c.path : "null");
+    platform::MapDrive('G', nullptr);
 }
 
 TEST_F(TFileCtlTest, HasKey) {
