@@ -47,6 +47,7 @@ function Explore()
     round = round + 1
   end
   Game.DoItemAction(Items.key)
+  Game.DoExamine(Items.key)
   Game.DoRoomAction()
   Game.DoRoomExamine()
   if Map.DoShow() then Fail("Map.DoShow hides the map") end

@@ -163,6 +163,11 @@ void TControl::ShowHint(TEvent* event) {
     hint->Show(); // after the window's own delay
 }
 
+void TControl::FollowHint(const TEvent* event) {
+    THintForm* hint = THintForm::Current();
+    if (hint && hint->IsOwnedBy(this)) hint->Follow(event->record.x, event->record.y);
+}
+
 void TControl::DropHint() {
     THintForm* hint = THintForm::Current();
     if (!hint || !hint->IsOwnedBy(this)) return;
@@ -318,7 +323,10 @@ void TControl::TrackHover(TEvent* event) {
     }
     event->data[mwHoverClaim] = 1;
     TCursDev::Global().SetCursorRes(cursor_.Get(), 0);
-    if (inside_) return;
+    if (inside_) {
+        FollowHint(event);
+        return;
+    }
     inside_ = 1;
     TEvent enter(*event);
     enter.type = evMouseEnter;

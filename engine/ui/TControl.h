@@ -123,6 +123,9 @@ protected:
     void ClearPointerState();
     // Clears the hint window's owner and hides it when this control owns it.
     void DropHint();
+    // Moves the anchor of this control's hint with the pointer while the
+    // hint still waits to appear.
+    void FollowHint(const TEvent* event);
 
     uint32_t focused_ = 0;
     uint32_t style_ = stDefault;

@@ -1,7 +1,29 @@
 #include "ui/THintForm.h"
 
 #include "foundation/TServices.h"
+#include "media/devices/TCursDev.h"
+#include "media/resources/TCursorRes.h"
 #include "ui/TWinApp.h"
+
+#include <algorithm>
+
+namespace {
+// The pointer's shape as it stands over the anchor: its hot spot and height
+// (none: a point at the anchor).
+struct PointerShape {
+    TPoint hot;
+    int32_t height = 0;
+};
+
+PointerShape CurrentPointerShape() {
+    PointerShape shape;
+    if (const TMetaCur* cursor = TCursDev::Global().GetCursorRes(2)) {
+        shape.hot = cursor->GetHotSpot();
+        shape.height = std::max(0, cursor->GetCursorHeight());
+    }
+    return shape;
+}
+} // namespace
 
 THintForm::THintForm() {
     TControl::SetStyle(stDefault); // not focusable
@@ -53,6 +75,11 @@ void THintForm::SetText(const char* text) {
 void THintForm::SetAnchor(int32_t x, int32_t y) {
     anchor_ = TPoint(x, y);
     Invalidate(true);
+}
+
+void THintForm::Follow(int32_t x, int32_t y) {
+    if (IsVisible() || (anchor_.x == x && anchor_.y == y)) return;
+    SetAnchor(x, y);
 }
 
 void THintForm::Show() {
@@ -110,10 +137,15 @@ uint32_t THintForm::Update() {
     AdjustHeight(height);
     AdjustWidth(width);
     label_.TRectComp::SetAlign(alFill);
-    TPoint p(anchor_.x + offset_.x, anchor_.y + offset_.y);
+    // Below the pointer by the offset, or above it where that leaves the
+    // bounds; either way clear of the pointer's shape, whose rows run from
+    // its hot spot's row above the anchor to its height below that.
+    const PointerShape shape = CurrentPointerShape();
+    const int32_t below = std::max(offset_.y, shape.height - shape.hot.y);
+    TPoint p(anchor_.x + offset_.x, anchor_.y + below);
     TRectArea bounds;
     GetVisibleRect(bounds);
-    if (p.y + height > bounds.bottom) p.y = anchor_.y - height;
+    if (p.y + height > bounds.bottom) p.y = anchor_.y - shape.hot.y - height;
     if (p.x + width > bounds.right) p.x = anchor_.x - width;
     SetPos(ScreenToParent(p));
     return flags_;

@@ -36,6 +36,10 @@ public:
     bool IsOwnedBy(const TControl* control) const { return owner_.Is(control); }
     void SetText(const char* text);
     void SetAnchor(int32_t x, int32_t y);
+    // The pointer moved on inside the owner: a hint that has not appeared yet
+    // takes the new place, so that it comes up beside the resting pointer
+    // and not where the pointer came in. A shown hint stays where it is.
+    void Follow(int32_t x, int32_t y);
     int OnTick(TObject* sender, TEvent* event);
 
     TLabel& GetLabel() { return label_; }

@@ -49,6 +49,7 @@ void MapView::Create(TControl* parent) {
     back_.SetRect(570, 529, back ? back->GetWidth() : 0, back ? back->GetHeight() : 0);
     SetButtonPictures(back_, "picMenuBtnGoBack1a", "picMenuBtnGoBack1a", "picMenuBtnGoBack1b",
                       "picMenuBtnGoBack1b");
+    back_.SetCursor(Resources().Cursor("curHand")); // a button: the hand, as in the menus
     back_.SetTransparent(1);
     back_.SetColor(KeyGreen());
     back_.Add<MapView, &MapView::OnBack>(evCommand, this);

@@ -99,6 +99,8 @@ void TInventoryView::LayOutSlots() {
         // The word is the slot's number: the entries the table holds now.
         control.Add<TInventoryView, &TInventoryView::OnClick>(evCommand, this,
                                                               uintptr_t(slots_.size()));
+        control.Add<TInventoryView, &TInventoryView::OnExamine>(evRightUp, this,
+                                                                uintptr_t(slots_.size()));
         slots_.push_back(nullptr);
     }
 }
@@ -146,6 +148,18 @@ int TInventoryView::OnClick(TObject*, TEvent* event) {
         ClickWithoutHeldItem(clicked);
     }
     Refresh();
+    return 1;
+}
+
+int TInventoryView::OnExamine(TObject*, TEvent* event) {
+    GameRound* world = Host().Round();
+    if (!event || !world) return 1;
+    const InventorySlot* looked = SlotAt(int32_t(event->userWord));
+    if (!looked) return 1;
+    const int32_t item = looked->scriptRef;
+    if (world->HeldRecord()) world->DropHeldItem();
+    // Whatever the script changes of the items refreshes the window itself.
+    ScriptCallGameEvent("Game", "DoExamine", item, -1);
     return 1;
 }
 

@@ -2,6 +2,7 @@
 // thirty slot controls (six columns, five rows), each showing the item of
 // its slot. A click hands the item to the scripts, or to the pointer when
 // they leave it; with an item held it uses the held item on the clicked one.
+// A right click asks the scripts to look at the item.
 // The slots are filled from the front, each empty or owning one item record.
 // The window publishes itself while it exists (the commands, saving and the
 // language switch reach it so), and a left click outside hides it.
@@ -41,6 +42,9 @@ public:
     void Refresh();
     // The click of a slot control; the handler's word is the slot number.
     int OnClick(TObject* sender, TEvent* event);
+    // The right button released over a slot control: a look at its item, as
+    // at a room element (a held item is let go first).
+    int OnExamine(TObject* sender, TEvent* event);
     // Drops a held item, destroys every record, leaves the table empty (not
     // thirty empty slots) and hides the window.
     void Clear();

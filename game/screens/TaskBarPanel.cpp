@@ -24,7 +24,10 @@ void TaskBarPanel::Build(int32_t x, const char* backgroundKey, const Place& firs
 }
 
 void TaskBarPanel::Finish(TControl* parent) {
+    // The hand over every button the player can press, as in the menus.
+    TMetaCur* hand = Resources().Cursor("curHand");
     for (TListForm* button : {&first_, &second_}) {
+        button->SetCursor(hand);
         button->SetTransparent(1);
         button->SetColor(KeyGreen());
         button->Show(this);

@@ -9,6 +9,7 @@
 #include "GameServices.h"
 
 #include "foundation/TEvent.h"
+#include "media/devices/TDispDev.h"
 
 #include <string>
 #include <vector>
@@ -131,6 +132,53 @@ TEST_F(InventoryWindowTest, DoItemActionDecidesWhatGoesToThePointer) {
             EXPECT_EQ(world.HeldRecord(), record);
         }
         world.DropHeldItem();
+    }
+    Stop();
+}
+
+// A right click on an item is a look at it, as at a room element: the
+// script's DoExamine gets the item's table, a held item is let go first,
+// and a press taken off the slot before the release looks at nothing.
+TEST_F(InventoryWindowTest, ARightClickOnAnItemLooksAtIt) {
+    StartWithItems();
+    ASSERT_TRUE(Run("function Game.DoExamine(e)"
+                    "  if e == Key then Error('key') elseif e == Lamp then Error('lamp')"
+                    "  else Error('other') end end"));
+    const auto middle = [](int32_t slot) {
+        TRectArea r;
+        View().SlotControl(slot).GetScreenRect(r);
+        return TPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    };
+    const HWND window = TDispDev::Global().GetWindow();
+    const auto button = [window](TPoint at, bool down) {
+        platform::InjectMouseMove(window, at.x, at.y);
+        platform::InjectMouseButton(window, platform::MouseButton::Right, down, at.x, at.y);
+        RunTicks(2);
+    };
+    const struct {
+        const char* what;
+        int32_t held; // the slot taken to the pointer first, -1 none
+        int32_t press, release;
+        std::vector<std::string> said;
+    } cases[] = {
+        {"the key", -1, 0, 0, {"key"}},
+        {"the lamp with the key held", 0, 1, 1, {"lamp"}},
+        {"pressed on the key, let go on the lamp", -1, 0, 1, {}},
+        {"an empty slot", -1, 3, 3, {}},
+    };
+    // The pointer shows once it has come into the window.
+    platform::InjectMouseMove(window, middle(5).x, middle(5).y);
+    RunTicks(2);
+    GameWorld& world = *App().World();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::ClearMessageBoxLog();
+        if (c.held >= 0) world.TakeItem(View().SlotAt(c.held));
+        button(middle(c.press), true);
+        button(middle(c.release), false);
+        EXPECT_EQ(Boxes(), c.said);
+        EXPECT_EQ(world.HeldRecord(), nullptr);
+        EXPECT_TRUE(Game().InventoryVisible());
     }
     Stop();
 }

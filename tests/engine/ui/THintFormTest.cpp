@@ -3,8 +3,12 @@
 // cancelled when the pointer leaves early, placed above and left of the
 // pointer near the bottom-right corner, 6 x 6 for an empty text.
 
+#include "BmpWriter.h"
+#include "IconWriter.h"
 #include "InputUi.h"
+#include "TempDir.h"
 #include "TextFonts.h"
+#include "media/resources/TCursorRes.h"
 #include "ui/THintForm.h"
 #include "ui/TWinApp.h"
 
@@ -20,22 +24,16 @@ struct HintedBox : uitest::Box {
     }
 };
 
-class Hints : public uitest::InputUiTest {
+// The hint window open under the root and installed as the application's.
+class HintWindowTest : public uitest::InputUiTest {
 protected:
     void SetUp() override {
         uitest::InputUiTest::SetUp();
         hint.SetFont(fonts.pixel.get());
         hint.Open(&root);
         TWinApp::SetHintWindow(&hint);
-        first.Show(&root);
-        second.Show(&root);
-        corner.Show(&root);
-        Frame();
     }
     void TearDown() override {
-        first.Hide();
-        second.Hide();
-        corner.Hide();
         hint.Close();
         uitest::InputUiTest::TearDown();
     }
@@ -53,6 +51,23 @@ protected:
     }
     uitest::TextFonts fonts;
     THintForm hint;
+};
+
+class Hints : public HintWindowTest {
+protected:
+    void SetUp() override {
+        HintWindowTest::SetUp();
+        first.Show(&root);
+        second.Show(&root);
+        corner.Show(&root);
+        Frame();
+    }
+    void TearDown() override {
+        first.Hide();
+        second.Hide();
+        corner.Hide();
+        HintWindowTest::TearDown();
+    }
     HintedBox first{100, 100, "ab"}, second{150, 100, "abc"}, corner{600, 440, "ab"};
 };
 
@@ -268,6 +283,128 @@ TEST_F(HintCheck, PlacedInsideTheParentsArea) {
     EXPECT_EQ(hint.GetHeight(), 22);
     EXPECT_EQ(At(100, 132), PixelOf(TColor(0, 0, 0)));
     EXPECT_EQ(At(101, 133), PixelOf(TColor(255, 251, 240)));
+}
+
+} // namespace
+
+// The hint beside the pointer's shape, wherever the pointer rests and
+// whatever its shape: a system cursor of 32 x 32 with its hot spot at the
+// top (a hand), in the middle or at the bottom right, and a picture cursor
+// taller than 32 rows. The window never overlaps the rectangle the shape
+// covers (the position less the hot spot, at the shape's size) and stays
+// inside the parent's area; it comes up where the pointer rests, not where
+// it came into the control.
+namespace {
+
+struct PointerShape {
+    const char* name;
+    bool picture;
+    int32_t hotX, hotY, width, height;
+};
+
+// A control over the whole area but its bottom row, so that the pointer can
+// leave it.
+struct Wide : uitest::Box {
+    Wide() {
+        TControl::SetStyle(stTrackHover);
+        SetRect(0, 0, uitest::Root::kWidth, uitest::Root::kHeight - 1);
+        SetHint("ab");
+    }
+};
+
+class HintBesideThePointer : public HintWindowTest {
+protected:
+    void SetUp() override {
+        HintWindowTest::SetUp();
+        wide.Show(&root);
+        Frame();
+    }
+    void TearDown() override {
+        wide.Hide();
+        TCursDev::Global().SetCursorRes(nullptr, 0);
+        HintWindowTest::TearDown();
+    }
+    // The shape as a file: a system cursor, or a picture cursor whose hot
+    // spot is given before it loads.
+    std::unique_ptr<TMetaCur> Load(const PointerShape& shape) {
+        auto cursor = std::make_unique<TMetaCur>();
+        if (shape.picture) {
+            tools::BmpImage image;
+            image.width = shape.width;
+            image.height = shape.height;
+            image.palette = {{0, 0, 0}, {255, 255, 255}};
+            image.pixels.assign(size_t(shape.width) * size_t(shape.height), 1);
+            cursor->SetPath(
+                dir.Write(std::string(shape.name) + ".bmp", tools::WriteBmp(image)).c_str());
+            cursor->SetHotSpot(TPoint(shape.hotX, shape.hotY));
+        } else {
+            tools::IconImage image;
+            image.bitCount = 1;
+            image.palette = {{0, 0, 0}, {255, 255, 255}};
+            image.pixels.assign(32 * 4, 0);
+            image.andMask.assign(32 * 4, 0);
+            image.hotX = uint16_t(shape.hotX);
+            image.hotY = uint16_t(shape.hotY);
+            cursor->SetPath(
+                dir.Write(std::string(shape.name) + ".cur", tools::WriteCur({image})).c_str());
+        }
+        EXPECT_EQ(cursor->Load(), 1) << shape.name;
+        return cursor;
+    }
+    testsupport::TempDir dir;
+    Wide wide;
+};
+
+bool Overlap(const TRectArea& a, const TRectArea& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+TEST_F(HintBesideThePointer, NeverUnderThePointerAndOnTheScreen) {
+    const PointerShape shapes[] = {
+        {"hand", false, 5, 0, 32, 32},
+        {"centred", false, 16, 16, 32, 32},
+        {"corner", false, 31, 31, 32, 32},
+        {"tall", true, 6, 4, 12, 48},
+    };
+    const struct {
+        const char* where;
+        int32_t x, y;
+    } rests[] = {
+        {"top left", 0, 0},
+        {"middle", 320, 240},
+        {"near the bottom", 100, 470},
+        {"near the right edge", 636, 200},
+        {"bottom right corner", 639, 478},
+    };
+    const TRectArea screen{0, 0, uitest::Root::kWidth, uitest::Root::kHeight};
+    for (const PointerShape& shape : shapes) {
+        std::unique_ptr<TMetaCur> cursor = Load(shape);
+        wide.SetCursor(cursor.get());
+        for (const auto& rest : rests) {
+            SCOPED_TRACE(std::string(shape.name) + ", " + rest.where);
+            // In from above where there is room, resting 40 rows further down.
+            MoveTo(rest.x, std::max(0, rest.y - 40));
+            MoveTo(rest.x, rest.y);
+            Fire(5);
+            ASSERT_TRUE(hint.IsVisible());
+            TRectArea r;
+            hint.GetScreenRect(r);
+            const TRectArea pointer{rest.x - shape.hotX, rest.y - shape.hotY,
+                                    rest.x - shape.hotX + shape.width,
+                                    rest.y - shape.hotY + shape.height};
+            EXPECT_FALSE(Overlap(r, pointer)) << r.left << "," << r.top;
+            EXPECT_GE(r.left, screen.left);
+            EXPECT_GE(r.top, screen.top);
+            EXPECT_LE(r.right, screen.right);
+            EXPECT_LE(r.bottom, screen.bottom);
+            // Out (the bottom row) until the grace period has run out.
+            MoveTo(rest.x, uitest::Root::kHeight - 1);
+            Fire(5);
+        }
+        wide.SetCursor(nullptr);
+        TCursDev::Global().SetCursorRes(nullptr, 0);
+        cursor->Release();
+    }
 }
 
 } // namespace
