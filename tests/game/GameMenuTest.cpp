@@ -54,9 +54,9 @@ protected:
 };
 
 // The start menu's theme loops while the menu shows without a game, at the
-// music option's volume; it stops when a game begins, the menu over a game
-// leaves it off, and the menu of no game plays it again. A game whose index
-// names no theme has a silent menu.
+// music option's volume, which the options page moves; it stops when a game begins, the menu over a
+// game leaves it off, and the menu of no game plays it again. A game whose index names no theme has
+// a silent menu.
 TEST_F(GameMenuTest, TheStartMenusThemePlaysUntilAGameBegins) {
     fixture.options = "MusicVolume=80\r\n";
     StartInTheMenu(true);
@@ -65,6 +65,9 @@ TEST_F(GameMenuTest, TheStartMenusThemePlaysUntilAGameBegins) {
     EXPECT_EQ(Theme().Audio().GetVolume(), uint32_t(Game().MusicVolume()));
     RunTicks(100);
     EXPECT_TRUE(Theme().IsPlaying());
+    // The music slider of the options page reaches it at once.
+    mc::Play({mc::kOptions, mc::kMusicDown, mc::kBackToMenu});
+    EXPECT_EQ(Theme().Audio().GetVolume(), 79u);
 
     ASSERT_EQ(App().NewGame(), 1);
     EXPECT_FALSE(Theme().IsStarted());
