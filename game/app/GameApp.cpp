@@ -27,6 +27,7 @@
 #include "platform/Host.h"
 #include "platform/User.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -263,6 +264,7 @@ int32_t GameApp::LoadGame(const char* path) {
     AskUser(GameBox::MainText("GAME_LOAD_FAILED"));
     if (!kept || BuildLoadedWorld(snapshot) != Built::Loaded) {
         DestroyWorld();
+        PlayMenuMusic();
         return 0;
     }
     // The game comes back behind the menu that is still open.
@@ -340,6 +342,7 @@ int GameApp::OnStart(TObject*, TEvent*) {
 
 void GameApp::Shutdown() {
     scriptedInput_ = false;
+    StopMenuMusic();
     Resources().ReleaseShared();
     quitTimer_.Stop();
     quitTimer_.Detach();
@@ -365,6 +368,7 @@ void GameApp::OpenMenu() {
         world_->Dismiss();
         world_->RoomView().SetSoundVolume(0);
     }
+    PlayMenuMusic();
     GameMenu& menu = Menu();
     menu.BuildMainPage(this);
     // Shown in front without a focus request of its own: a request still
@@ -388,8 +392,40 @@ void GameApp::CloseMenu() {
     }
 }
 
+namespace {
+// The start menu's theme in the index's section "Waves".
+constexpr const char* kMenuMusic = "musMenu";
+} // namespace
+
+void GameApp::PlayMenuMusic() {
+    // Only the menu of no game has it: the menu over a game leaves the
+    // room's music to the room.
+    if (menuCount_ <= 0 || world_ || menuMusic_.IsStarted() ||
+        !TFileCtl::HasKey("Waves", kMenuMusic))
+        return;
+    menuTheme_.SetName(kMenuMusic);
+    menuMusic_.Attach(this);
+    menuMusic_.SetWave(&menuTheme_);
+    menuMusic_.SetLoop(true);
+    menuMusic_.SetVolume(uint32_t(Game().MusicVolume()));
+    menuMusic_.Play(0);
+}
+
+void GameApp::StopMenuMusic() {
+    if (!menuMusic_.GetWave()) return;
+    // At once, not faded: the room's music follows without the two meeting.
+    menuMusic_.SetWave(nullptr);
+    menuMusic_.Detach();
+}
+
+void GameApp::SetMenuMusicVolume(int32_t volume) {
+    menuMusic_.SetVolume(uint32_t(std::clamp<int32_t>(volume, 0, 127)));
+}
+
 void GameApp::CreateWorld() {
     if (world_) return;
+    // The game's rooms bring their own music.
+    StopMenuMusic();
     world_.reset(new GameWorld);
     world_->Init(this);
     if (world_->InitDialogs()) return;
@@ -416,6 +452,7 @@ int32_t GameApp::NewGame() {
     // the menu, which shows what it did before.
     if (!world_->StartMain()) {
         DestroyWorld();
+        PlayMenuMusic();
         return 0;
     }
     ScriptCallGlobal("main");
@@ -424,6 +461,8 @@ int32_t GameApp::NewGame() {
 }
 
 void GameApp::ShowCredits() {
+    // The program ends here: the credits, if any, play their own music.
+    StopMenuMusic();
     // A game whose index names no credits has none; nobody could end a
     // looping screen in a run without anyone at the screen.
     if (!Options().showCredits || headless_ || !TFileCtl::HasKey("Data", "iniCredits")) return;

@@ -12,6 +12,8 @@
 #include "ui/THintForm.h"
 #include "core/QuitTimer.h"
 #include "foundation/TDeleteQueue.h"
+#include "media/sound/TSound.h"
+#include "media/sound/TWave.h"
 #include "ui/TWinApp.h"
 
 #include <cstdint>
@@ -92,6 +94,10 @@ public:
     // The menu form, made when first needed and gone with Shutdown: its
     // controls hold drawing surfaces of the display, which closes there.
     GameMenu& Menu();
+    // The start menu's theme (the wave "musMenu", when the index names it),
+    // looping while the menu shows and no game runs.
+    TSound& MenuMusic() { return menuMusic_; }
+    void SetMenuMusicVolume(int32_t volume) override;
 
 private:
     enum class Built { Loaded, Failed, NoWorld };
@@ -111,11 +117,18 @@ private:
     bool QuitQuestion();
     // Ends the main loop and any modal loop running under it.
     void EndLoops();
+    // The theme starts when the menu shows without a game (and plays on when
+    // it already does); it stops when a game begins or the credits come.
+    void PlayMenuMusic();
+    void StopMenuMusic();
 
     THintForm hint_;
     QuitTimer quitTimer_;
     AppServices services_;
     std::unique_ptr<GameMenu> menu_;
+    // The wave outlives the sound that streams it.
+    TWave menuTheme_;
+    TSound menuMusic_;
     // Retired from inside a handler (a script's NewGame, a failed start):
     // it goes where none of it runs any more.
     TOwnedPart<GameWorld> world_;

@@ -77,6 +77,9 @@ public:
     virtual void OpenMenu() = 0;
     virtual void CloseMenu() = 0;
     virtual int32_t MenuCount() const = 0;
+    // The music option moved while no game runs: the start menu's theme
+    // follows it (a game's music is its room's).
+    virtual void SetMenuMusicVolume(int32_t volume) = 0;
     // Set while the menu or one of the standard questions is up.
     virtual int32_t MenuFlag() const = 0;
     virtual THintForm& HintWindow() = 0;

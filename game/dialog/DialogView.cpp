@@ -20,7 +20,6 @@
 #include "media/resources/TMetaFnt.h"
 #include "media/resources/TMetaImg.h"
 #include "media/sound/TSndDev.h"
-#include "platform/Kernel.h"
 #include "ui/THintForm.h"
 
 #include <algorithm>
@@ -107,7 +106,9 @@ std::string DialogView::SpeechPath(const DialogPhrase& phrase) {
 }
 
 void DialogView::Note(const std::string& text) {
-    OutputDebugStringA((text + "\n").c_str());
+    // The debug output is the player's console here: a conversation that
+    // will not start is the story's business, not a fault to print there.
+    if (void (*hook)(const char*) = Statics().noteHook) hook(text.c_str());
 }
 
 TRoom* DialogView::Room() {

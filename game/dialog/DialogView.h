@@ -78,7 +78,8 @@ private:
     void NextStatement();
     void MakeRecording(DialogManager& manager, const DialogDef* starting);
     static TRoom* Room();
-    // A diagnostic the player never sees: the debug output.
+    // A diagnostic the player never sees: composed for whoever listens to
+    // the host's notes, printed nowhere.
     static void Note(const std::string& text);
 
     TImageButton background_;

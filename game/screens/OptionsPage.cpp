@@ -95,6 +95,8 @@ int OptionsPage::OnHintsClick(TObject*, TEvent*) {
 int OptionsPage::OnMusicVolumeChange(TObject*, TEvent*) {
     if (GameRound* world = Host().Round())
         world->RoomView().Music().SetVolume(uint32_t(ValueOf(music_)));
+    else
+        Host().SetMenuMusicVolume(ValueOf(music_));
     return 0;
 }
 

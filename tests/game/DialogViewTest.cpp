@@ -222,21 +222,31 @@ TEST_F(Dialogs, StartsThatCannotRunAreRefused) {
     Begin();
     const struct {
         const char* script;
-        int ended; // end actions run
+        int ended;        // end actions run
+        const char* note; // the diagnostic composed, never printed
     } cases[] = {
-        {"Dialog.Do('repeatdialog', 0, Ended)", 0}, // nothing recorded yet
-        {"Dialog.Do('nowhere', 0, Ended)", 0},
-        {"Dialog.Do('late', 0, Ended)", 0}, // no statement 1
-        {"Dialog.Do('mute', 0, Ended)", 1}, // statement 1 without phrases
+        {"Dialog.Do('repeatdialog', 0, Ended)", 0, nullptr}, // nothing recorded yet
+        {"Dialog.Do('nowhere', 0, Ended)", 0, "Dialog not defined: nowhere"},
+        {"Dialog.Do('late', 0, Ended)", 0, nullptr}, // no statement 1
+        {"Dialog.Do('mute', 0, Ended)", 1, nullptr}, // the other speaker's, without phrases
+        {"Dialog.Do('one', 0, Ended)", 0, "First dialogstatement without active phrases: one"},
     };
+    // The player's only line of "one" has been said: nothing left to start with.
+    Data("one").statements[0]->phrases[0]->flags &= uint16_t(~DialogPhrase::kActive);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);
         platform::ClearMessageBoxLog();
         View().SetEndAction(-1);
+        Notes().clear();
+        testing::internal::CaptureStderr();
         ASSERT_TRUE(Run(c.script));
         RunTicks(1);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
         EXPECT_FALSE(View().Running());
         EXPECT_EQ(int(Boxes("ended").size()), c.ended);
+        if (c.note) {
+            EXPECT_EQ(Notes(), std::vector<std::string>{c.note});
+        }
     }
     Stop();
 }

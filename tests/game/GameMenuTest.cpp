@@ -8,6 +8,7 @@
 #include "MenuClicks.h"
 #include "screens/QuitPage.h"
 
+#include "GameServices.h"
 #include "TRoom.h"
 #include "TRoomSound.h"
 
@@ -28,7 +29,65 @@ protected:
         platform::SetMessageBoxPolicy(platform::BoxPolicy::FirstButton);
         GameTest::TearDown();
     }
+    // The game from its start menu, with sound, its index naming the room
+    // sound as the menu's theme or no theme.
+    void StartInTheMenu(bool theme) {
+        WriteDevOptions("[DEBUG]\r\nShowGameMenu=1\r\n");
+        fixture.sound = true;
+        WriteGame();
+        if (theme) {
+            const std::vector<unsigned char> bytes =
+                testsupport::TempDir::Read(dir.File("resource.ini"));
+            std::string index(bytes.begin(), bytes.end());
+            const std::string drip = "wavDrip=sounds\\drip.wav\r\n";
+            const size_t at = index.find(drip);
+            ASSERT_NE(at, std::string::npos);
+            index.insert(at + drip.size(), "musMenu=sounds\\drip.wav\r\n");
+            dir.Write("resource.ini", index);
+        }
+        Statics().noteHook = &RecordNote;
+        ASSERT_TRUE(GameSetUp());
+        App().Show();
+        RunTicks(1);
+    }
+    static TSound& Theme() { return App().MenuMusic(); }
 };
+
+// The start menu's theme loops while the menu shows without a game, at the
+// music option's volume, which the options page moves; it stops when a game begins, the menu over a
+// game leaves it off, and the menu of no game plays it again. A game whose index names no theme has
+// a silent menu.
+TEST_F(GameMenuTest, TheStartMenusThemePlaysUntilAGameBegins) {
+    fixture.options = "MusicVolume=80\r\n";
+    StartInTheMenu(true);
+    ASSERT_EQ(App().World(), nullptr);
+    EXPECT_TRUE(Theme().IsPlaying());
+    EXPECT_EQ(Theme().Audio().GetVolume(), uint32_t(Game().MusicVolume()));
+    RunTicks(100);
+    EXPECT_TRUE(Theme().IsPlaying());
+    // The music slider of the options page reaches it at once.
+    mc::Play({mc::kOptions, mc::kMusicDown, mc::kBackToMenu});
+    EXPECT_EQ(Theme().Audio().GetVolume(), 79u);
+
+    ASSERT_EQ(App().NewGame(), 1);
+    EXPECT_FALSE(Theme().IsStarted());
+    EXPECT_FALSE(Theme().IsPlaying());
+    App().OpenMenu();
+    EXPECT_FALSE(Theme().IsStarted());
+    App().CloseMenu();
+
+    App().DestroyWorld();
+    App().OpenMenu();
+    EXPECT_TRUE(Theme().IsPlaying());
+    Stop();
+}
+
+TEST_F(GameMenuTest, WithoutAThemeTheStartMenuIsSilent) {
+    StartInTheMenu(false);
+    ASSERT_EQ(App().World(), nullptr);
+    EXPECT_FALSE(Theme().IsStarted());
+    Stop();
+}
 
 TEST_F(GameMenuTest, WithoutAGameSaveAndBackShowTheirDisabledPictures) {
     Start();
@@ -91,11 +150,11 @@ TEST_F(GameMenuTest, NewAsksBeforeItReplacesARunningGame) {
 }
 
 // A main script that stops half way begins no game: its error is said once
-// and the menu stays as it was, without a half-built scene behind it.
+// and the menu stays as it was, without a half-built scene behind it, its
+// theme playing again.
 TEST_F(GameMenuTest, NewWithABrokenMainScriptStaysInTheMenu) {
-    WriteDevOptions("[DEBUG]\r\nShowGameMenu=1\r\n");
     fixture.mainScript = tools::DefaultMainScript() + "Game = {}\nbroken(\n";
-    Start();
+    StartInTheMenu(true);
     ASSERT_EQ(App().World(), nullptr);
     GameMenu& menu = App().Menu();
     platform::ClearMessageBoxLog();
@@ -105,6 +164,7 @@ TEST_F(GameMenuTest, NewWithABrokenMainScriptStaysInTheMenu) {
     EXPECT_TRUE(menu.IsVisible());
     EXPECT_EQ(App().MenuCount(), 1);
     EXPECT_FALSE(menu.SaveButton().IsEnabled());
+    EXPECT_TRUE(Theme().IsPlaying()) << "the theme comes back";
     RunTicks(5);
     const std::vector<std::string> boxes = Boxes();
     ASSERT_EQ(boxes.size(), 1u);

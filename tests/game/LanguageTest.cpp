@@ -12,6 +12,8 @@
 #include "screens/TQuestionBox.h"
 
 #include "foundation/TSectTxt.h"
+#include "media/sound/TSound.h"
+#include "platform/Sound.h"
 
 #include <algorithm>
 
@@ -146,6 +148,33 @@ TEST_F(Languages, HintsOnScreenFollowTheLanguage) {
     ASSERT_TRUE(Statics().language.Switch(0));
     EXPECT_EQ(hints(), (std::vector<std::string>{"A key", "A lamp", "The garden", "The hall",
                                                  "The player"}));
+    Stop();
+}
+
+// The room's looping music plays on through both switches, long after its
+// buffer (twelve seconds of an 11025 Hz wave) would have run dry: the
+// mixer's output of the last second before each switch back is not silent.
+TEST_F(Languages, TheRoomsMusicPlaysOnThroughEachSwitch) {
+    fixture.sound = true;
+    WriteGame();
+    WriteSecondLanguage("resource_de.ini");
+    platform::SetSoundRecording(true);
+    StartWritten();
+    ASSERT_TRUE(Run("Engine.EnterRoom('Hall', 'wavDrip')"));
+    const TSound& music = App().World()->RoomView().Music();
+    Language& language = Statics().language;
+    for (int32_t index : {1, 0}) {
+        SCOPED_TRACE(index);
+        ASSERT_TRUE(language.Switch(index));
+        RunTicks(20 * 20); // 20 s
+        EXPECT_TRUE(music.IsPlaying());
+        const platform::SoundRecording heard = platform::GetSoundRecording();
+        const size_t second = size_t(heard.format.nAvgBytesPerSec);
+        ASSERT_GT(second, 0u);
+        ASSERT_GT(heard.bytes.size(), second);
+        EXPECT_TRUE(std::any_of(heard.bytes.end() - ptrdiff_t(second), heard.bytes.end(),
+                                [](uint8_t b) { return b != 0; }));
+    }
     Stop();
 }
 

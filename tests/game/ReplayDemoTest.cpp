@@ -33,6 +33,10 @@ TEST(ReplayDemo, PlaysTheBedsEndingToItsCredits) {
     ExpectGoldens("bed");
 }
 
+TEST(ReplayDemo, PlaysTheMenusThemeAndTheCabinsMusicThroughLanguageSwitches) {
+    ExpectGoldens("music");
+}
+
 TEST(ReplayDemo, SavesOverwritesStartsAnewAndLoadsThroughTheMenu) {
     ExpectGoldens("menu");
 }

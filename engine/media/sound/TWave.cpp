@@ -29,6 +29,11 @@ TWave::~TWave() {
 
 uint32_t TWave::Update() {
     if (!IsDirty()) return 0;
+    // A wave in use keeps its file: a new resource index (the other
+    // language's) would otherwise close it under the voice that streams it,
+    // which plays out what it holds and falls silent. The path is resolved
+    // again once the wave is closed and opened anew.
+    if (loadCount_ > 0 || (kind_ != kNone && RiffPart().IsOpened())) return 0;
     Close();
     kind_ = kNone;
     const uint32_t result = TResource::Update();

@@ -3,6 +3,7 @@
 #include "SoundEngine.h"
 #include "TempDir.h"
 #include "WavWriter.h"
+#include "foundation/TFileCtl.h"
 #include "media/sound/TSndDev.h"
 #include "media/sound/TSound.h"
 #include "media/sound/TWave.h"
@@ -80,6 +81,52 @@ TEST_F(SoundTest, OneShotStopsAndFreesOnTheNextTick) {
     EXPECT_FALSE(sound.IsPlaying());
     EXPECT_FALSE(sound.IsStarted());
     sound.Detach();
+}
+
+// A new resource index (the other language's) while a named wave loops:
+// the voice plays on from the file it opened, long after its buffer (twelve
+// seconds of an 11025 Hz wave) would have run dry, and the next start takes
+// the file that the new index names.
+TEST_F(SoundTest, ALoopPlaysOnThroughANewIndexAndTheNextStartTakesItsFile) {
+    testsupport::TempDir dir;
+    dir.Write("a.wav", tools::PcmWav16(1, 11025, std::vector<int16_t>(3000, 4000)));
+    dir.Write("b.wav", tools::PcmWav16(1, 11025, std::vector<int16_t>(3000, -4000)));
+    const auto index = [&](const char* name, const char* file) {
+        return dir.Write(name,
+                         std::string("[Main]\r\nPath=.\r\n[Waves]\r\nmusic=") + file + "\r\n");
+    };
+    TFileCtl::SetRootPath(dir.Path().string().c_str());
+    TFileCtl::SetProfile(index("one.ini", "a.wav").c_str());
+    TWave wave("music");
+    TSound sound;
+    sound.Attach(nullptr);
+    sound.SetWave(&wave);
+    sound.SetLoop(true);
+    sound.Play(0);
+    Run(sound, 1000);
+    TFileCtl::SetProfile(index("two.ini", "b.wav").c_str());
+    size_t heard = 0;
+    platform::GetSoundRecordingSince(SIZE_MAX, &heard);
+    Run(sound, 20000);
+    EXPECT_TRUE(sound.IsPlaying());
+    // The last second before the restart, then the first after it: each
+    // source sample halved by the mixer.
+    const auto lastSecond = [](size_t from) {
+        const std::vector<int16_t> all = Recorded16();
+        return std::vector<int16_t>(all.begin() + std::max(from, all.size() - 44100), all.end());
+    };
+    const std::vector<int16_t> before = lastSecond(heard / 2);
+    ASSERT_FALSE(before.empty());
+    EXPECT_TRUE(std::all_of(before.begin(), before.end(), [](int16_t v) { return v == 2000; }));
+
+    sound.Play(0);
+    platform::GetSoundRecordingSince(SIZE_MAX, &heard);
+    Run(sound, 2000);
+    const std::vector<int16_t> after = lastSecond(heard / 2);
+    ASSERT_FALSE(after.empty());
+    EXPECT_TRUE(std::all_of(after.begin(), after.end(), [](int16_t v) { return v == -2000; }));
+    sound.Detach();
+    TFileCtl::SetProfile("");
 }
 
 } // namespace
