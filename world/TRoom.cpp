@@ -190,10 +190,11 @@ void TRoom::SortElements(uint8_t) {
         same = sorted_[i] == elements_[i];
     if (!same || OrderDirty()) {
         OrderDirty() = 0;
-        elements_.Reorder(sorted_);
-        if (sky_.IsVisible()) sky_.ToBack();
-        for (int32_t i = FirstElementOutOfPlace(); i < n; ++i)
-            elements_[i]->ToFront();
+        if (elements_.Reorder(sorted_)) {
+            if (sky_.IsVisible()) sky_.ToBack();
+            for (int32_t i = FirstElementOutOfPlace(); i < n; ++i)
+                elements_[i]->ToFront();
+        }
     }
     if (debugLabel_.IsVisible()) debugLabel_.ToFront();
 }
