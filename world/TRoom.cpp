@@ -249,10 +249,8 @@ TActor* TRoom::FindActor(int32_t number) {
 
 void TRoom::ResetActorsTalk() {
     for (int32_t i = 0; i < elements_.Count(); ++i)
-        if (auto* actor = dynamic_cast<TActor*>(elements_[i])) {
-            actor->SetFlag(nullptr);
+        if (auto* actor = dynamic_cast<TActor*>(elements_[i]))
             if (actor->GetState() == TActor::asTalking) actor->SetTalkState(0);
-        }
 }
 
 void TRoom::RefreshActorsTalk(int32_t) {
