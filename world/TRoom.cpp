@@ -38,7 +38,7 @@ TRoom::TRoom()
     : spriteCanvas_(new SpriteCanvas16(kSpanCapacity)), wayFinder_(new WayFinder(&wayGraph_)) {
     if (!spriteCanvas_ || !wayFinder_) TError::Raise(9, nullptr, nullptr, kSource, __LINE__);
     if (wayFinder_) wayFinder_->SetActorPositions(this, &TRoom::ActorPositions);
-    CurrentRoom() = this;
+    World().currentRoom = TRef<TRoom>(this);
     GetCanvas().SetBuffered(TCanvas::kAlwaysDirect);
 }
 
@@ -46,7 +46,6 @@ TRoom::~TRoom() {
     Clear();
     for (TRlaFile* container : {&background_, &objects_, &localItems_})
         container->Close();
-    if (CurrentRoom() == this) CurrentRoom() = nullptr;
 }
 
 GdlDeviceContext* TRoom::DisplayContext() const {
