@@ -18,7 +18,7 @@ GAME     ?= $(BUILD)/game/adventure
 SOURCES = $(shell git ls-files -co --exclude-standard -- '*.cpp' '*.h' '*.c' 2>/dev/null \
             | grep -v '^build')
 
-.PHONY: all deps configure build run test test-normal test-sanitize test-thread fuzz format format-check layering
+.PHONY: all deps configure build run test test-normal statics test-sanitize test-thread fuzz format format-check layering
 
 all: build
 
@@ -43,10 +43,17 @@ run: configure
 # Everything headless: no test ever opens a real window or waits for a person.
 test: export SDL_VIDEODRIVER = dummy
 test: export SDL_AUDIODRIVER = dummy
-test: deps format-check layering test-normal test-sanitize fuzz
+test: deps format-check layering test-normal statics test-sanitize fuzz
 
 test-normal: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# How many of the libraries' writable statics may live as long as the process
+# without saying why (scripts/count_statics.py reads them from the build's
+# objects): a new one says its reason or keeps its state in an owner.
+STATICS_WITHOUT_REASON = 0
+statics: build
+	@scripts/count_statics.py $(BUILD) --max-without-reason $(STATICS_WITHOUT_REASON)
 
 # Address and undefined-behaviour sanitizers, built with clang so the fuzzers come along.
 # -O1, as the sanitizers advise: stack frames stay near their release size, so

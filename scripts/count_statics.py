@@ -10,14 +10,26 @@ compiler's own objects (guard variables, vtables, type information, the
 standard library's inline statics). Objects whose source file is gone (left
 behind in the build folder by a moved file) are skipped.
 
+Each static is counted once. A static the linker merges by name (an inline
+function's, a class's inline member, an inline variable) is one object
+however many object files hold a copy: it belongs to the header that defines
+it and is counted by the library that holds that header. A static of one
+source file's own (`static`, an unnamed namespace) is its file's, even when
+another file has one of the same name.
+
 A static or thread-local that stays process-wide on purpose says why in a
-comment starting with "// Process-wide:" directly above its definition (the
-comment may run over several lines). Per library the count splits into
-statics without a reason, statics with one, and thread-locals (with how many
-of them lack a reason); the total's "without a reason" counts both kinds.
---list prints the reason beside each.
+comment starting with "// Process-wide:" directly above its definition, or
+above the function that holds it (the comment may run over several lines).
+Per library the count splits into statics without a reason, statics with
+one, and thread-locals (with how many of them lack a reason). --list prints
+the reason beside each.
+
+--max-without-reason N ends with status 1 and says so when more than N
+statics and thread-locals together have no reason (`make test` checks the
+project's number); so does a build folder without the libraries' objects.
 
 usage: scripts/count_statics.py [BUILD_DIR] [--list] [--lib NAME ...]
+                                [--max-without-reason N]
 """
 
 import argparse
@@ -121,26 +133,91 @@ def reason_of(lines, name):
     return None
 
 
-def class_header(sources, name):
-    """The header `Class.h` of a class member `Class::var` (an inline static
-    defined in its class), or None."""
-    m = re.search(r"(\w+)::\w+$", name)
-    if not m or "(" in name:
-        return None
-    wanted = m.group(1) + ".h"
-    for library in LIBRARIES:
-        for dirpath, _, files in os.walk(os.path.join(sources, library)):
-            if wanted in files:
-                return os.path.relpath(os.path.join(dirpath, wanted), sources)
+def without_template_arguments(name):
+    while True:
+        plain = re.sub(r"<[^<>]*>", "", name)
+        if plain == name:
+            return plain
+        name = plain
+
+
+class Headers:
+    """The libraries' headers (path relative to the sources, lines), read once
+    when first asked for."""
+
+    def __init__(self, sources):
+        self.sources = sources
+        self.files = None
+
+    def all(self):
+        if self.files is None:
+            self.files = []
+            for library in LIBRARIES:
+                for dirpath, dirs, files in os.walk(os.path.join(self.sources, library)):
+                    dirs.sort()
+                    for name in sorted(files):
+                        if name.endswith(".h"):
+                            path = os.path.join(dirpath, name)
+                            lines = source_lines(path)
+                            if lines is not None:
+                                self.files.append((os.path.relpath(path, self.sources), lines))
+        return self.files
+
+    def named(self, file_name):
+        return [(path, lines) for path, lines in self.all() if os.path.basename(path) == file_name]
+
+
+def defining_header(headers, name):
+    """The header that defines the merged static `name`: the header of its
+    class (`Class::var`, `Class::Fn()::var`) or the one holding the inline
+    function (`Fn()::var`) or inline variable that owns it; or None."""
+    plain = without_template_arguments(name)
+    owner = re.search(r"(?:(\w+)::)?(\w+)\([^()]*\)(\s*const)?::\w+$", plain)
+    if owner:
+        cls, function = owner.group(1), owner.group(2)
+        # A definition's head, not a call: nothing but a return type before it.
+        head = re.compile(
+            r"^[\w:<>,*&\s]*\b" + re.escape(function) + r"\([^;]*\)\s*(const\s*)?(noexcept\s*)?\{"
+        )
+        candidates = (headers.named(cls + ".h") if cls else []) + headers.all()
+        call = function + "("
+        holds = lambda lines: any(
+            call in line and head.match(line.split("//", 1)[0]) for line in lines
+        )
+    else:
+        member = re.search(r"(\w+)::\w+$", plain)
+        if member:
+            found = headers.named(member.group(1) + ".h")
+            return found[0][0] if found else None
+        var = plain.split("::")[-1].strip()
+        definition = re.compile(
+            r"^\s*(static\s+)?inline\b.*\b" + re.escape(var) + r"\s*(\[[^]]*\]\s*)*(=|\{|;)"
+        )
+        candidates = headers.all()
+        holds = lambda lines: any(
+            var in line and definition.match(line.split("//", 1)[0]) for line in lines
+        )
+    for path, lines in candidates:
+        if holds(lines):
+            return path
     return None
 
 
-def statics_of(path):
+def statics_of(paths):
+    """{object file: [(kind, name, merged)]}, read by one objdump run.
+
+    `merged`: a global, unique or weak symbol, which the linker makes one
+    object of, however many object files define it."""
     out = subprocess.run(
-        ["objdump", "-t", "-C", "-w", path], capture_output=True, text=True, check=True
+        ["objdump", "-t", "-C", "-w", *paths], capture_output=True, text=True, check=True
     ).stdout
-    found = []
+    found = {path: [] for path in paths}
+    current = []
     for line in out.splitlines():
+        header = re.match(r"^(.*):\s+file format ", line)
+        if header:
+            current = found.setdefault(header.group(1), [])
+            continue
         # address, seven flag columns, section, size, name
         m = re.match(r"^[0-9a-f]+ (.{7}) (\S+)\s+[0-9a-f]+\s+(.*)$", line)
         if not m:
@@ -159,8 +236,47 @@ def statics_of(path):
             kind = "static"
         else:
             continue
-        found.append((kind, name))
+        current.append((kind, name, flags[0] in "gu" or flags[1] == "w"))
     return found
+
+
+def count(build, libraries):
+    """(counts per (library, kind), rows of the listing, object files read)."""
+    sources = source_root(build)
+    headers = Headers(sources)
+    total = collections.Counter()
+    rows = []
+    seen = set()
+    objects = 0
+    for library in libraries:
+        own = []
+        for path, source in object_files(build, library):
+            lines = source_lines(os.path.join(sources, library, source))
+            if lines is not None:  # else a stale object: its source was moved or removed
+                own.append((path, source, lines))
+        objects += len(own)
+        symbols = statics_of([path for path, _, _ in own]) if own else {}
+        for path, source, lines in own:
+            for kind, name, merged in symbols.get(path, []):
+                owner, where, where_lines = library, f"{library}/{source}", lines
+                key = (kind, name) if merged else (kind, where, name)
+                if key in seen:
+                    continue
+                seen.add(key)
+                if merged and not reason_of(lines, name):
+                    header = defining_header(headers, name)
+                    if header:
+                        owner, where = header.split("/", 1)[0], header
+                        where_lines = source_lines(os.path.join(sources, header))
+                if owner not in libraries:
+                    continue  # counted with its own library, when that is asked for
+                reason = reason_of(where_lines, name)
+                if reason:
+                    kind = {"static": "reasoned", "thread": "thread-reasoned"}[kind]
+                total[(owner, kind)] += 1
+                shown = kind.replace("-reasoned", "").replace("reasoned", "static")
+                rows.append((owner, shown, where, name, reason))
+    return total, rows, objects
 
 
 def main():
@@ -168,39 +284,19 @@ def main():
     ap.add_argument("build", nargs="?", default="build")
     ap.add_argument("--list", action="store_true", help="list every static")
     ap.add_argument("--lib", nargs="*", default=LIBRARIES)
+    ap.add_argument("--max-without-reason", type=int, metavar="N",
+                    help="fail when more than N statics and thread-locals have no reason")
     args = ap.parse_args()
 
-    sources = source_root(args.build)
-    total = collections.Counter()
-    for library in args.lib:
-        seen = set()
-        for path, source in object_files(args.build, library):
-            source_path = os.path.join(sources, library, source)
-            lines = source_lines(source_path)
-            if lines is None:
-                continue  # a stale object: its source was moved or removed
-            for kind, name in statics_of(path):
-                where, where_lines = f"{library}/{source}", lines
-                # An inline static of a class is emitted by every object that
-                # uses it: it belongs to its class's header, counted once, by
-                # the library that holds the header.
-                header = class_header(sources, name) if not reason_of(lines, name) else None
-                if header:
-                    if not header.startswith(library + "/"):
-                        continue
-                    where, where_lines = header, source_lines(os.path.join(sources, header))
-                key = (kind, where, name)
-                if key in seen:
-                    continue
-                seen.add(key)
-                reason = reason_of(where_lines, name)
-                if reason:
-                    kind = {"static": "reasoned", "thread": "thread-reasoned"}[kind]
-                total[(library, kind)] += 1
-                if args.list:
-                    shown = kind.replace("-reasoned", "").replace("reasoned", "static")
-                    line = f"{library:9} {shown:7} {where}: {name}"
-                    print(f"{line}  [{reason}]" if reason else line)
+    total, rows, objects = count(args.build, args.lib)
+    if objects == 0:
+        print(f"count_statics: no object files of {', '.join(args.lib)} under {args.build}:"
+              " build the libraries first", file=sys.stderr)
+        return 1
+    if args.list:
+        for library, shown, where, name, reason in rows:
+            line = f"{library:9} {shown:7} {where}: {name}"
+            print(f"{line}  [{reason}]" if reason else line)
     for library in args.lib:
         print(
             f"{library:9} writable statics {total[(library, 'static')] + total[(library, 'reasoned')]:4}"
@@ -216,6 +312,16 @@ def main():
         f"   thread-locals {sum(v for (l, k), v in total.items() if k.startswith('thread')):3}"
         f"   without a reason {sum(v for (l, k), v in total.items() if k == 'thread'):3}"
     )
+    unreasoned = sum(v for (l, k), v in total.items() if k in ("static", "thread"))
+    if args.max_without_reason is not None and unreasoned > args.max_without_reason:
+        print(
+            f"count_statics: {unreasoned} writable statics and thread-locals have no reason,"
+            f" more than the {args.max_without_reason} allowed. Keep the new state in an owner"
+            " (an engine part), or say above its definition why it is process-wide"
+            f' ("{REASON_MARK} ..."); --list names them.',
+            file=sys.stderr,
+        )
+        return 1
     return 0
 
 

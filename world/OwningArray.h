@@ -52,12 +52,23 @@ public:
         items_[index] = item.release();
         if (old) Deleter()(old);
     }
-    // Puts the items in the order of `order`, which holds each of them once
-    // (a sorted copy of the array).
-    void Reorder(const GrowArray<T*>& order) {
-        if (order.Count() != items_.Count()) return;
-        for (int32_t i = 0; i < order.Count(); ++i)
+    // Puts the items in the order of `order` (a sorted copy of the array).
+    // An order that does not hold each item exactly once (another length, a
+    // pointer the array does not hold, one twice) would delete an item
+    // twice and lose another: it is refused (false) and the array stays as
+    // it was. The check compares pairs: the arrays reordered are a room's
+    // few elements.
+    [[nodiscard]] bool Reorder(const GrowArray<T*>& order) {
+        const int32_t n = items_.Count();
+        if (order.Count() != n) return false;
+        for (int32_t i = 0; i < n; ++i) {
+            if (IndexOf(order[i]) < 0) return false;
+            for (int32_t j = 0; j < i; ++j)
+                if (order[j] == order[i]) return false;
+        }
+        for (int32_t i = 0; i < n; ++i)
             items_[i] = order[i];
+        return true;
     }
     // The item at `index`, out of the array and back in the caller's hands.
     T* Release(int32_t index) {

@@ -10,9 +10,14 @@
 inline uint8_t& Display555() {
     return World().display555;
 }
-// The one room while it exists.
-inline TRoom*& CurrentRoom() {
-    return World().currentRoom;
+// The one room while it exists; null once it is gone.
+inline TRoom* CurrentRoom() {
+    return World().currentRoom.Get();
+}
+// `room` stops being the current one while it still lives (its world is
+// retired or going).
+inline void LeaveCurrentRoom(const TRoom* room) {
+    if (room && CurrentRoom() == room) World().currentRoom.Reset();
 }
 // Set by a fade-out, cleared by a fade-in.
 inline uint8_t& InputLocked() {

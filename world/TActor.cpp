@@ -83,8 +83,9 @@ void TActor::DeleteWalker() {
 
 void TActor::SetPosition(const Point3D& position) {
     TRoomElement::SetPosition(position);
-    if (!CurrentRoom()) return;
-    Camera3D& camera = CurrentRoom()->GetCamera();
+    TRoom* room = CurrentRoom();
+    if (!room) return;
+    Camera3D& camera = room->GetCamera();
     Point3D p = position;
     camera.Transform(p);
     if (p.z <= 1.0f) {
@@ -137,11 +138,12 @@ void TActor::SetState(int32_t state) {
 }
 
 void TActor::ChooseAnimation() {
-    if (!Walking() && (elementFlags_ & efLookAt) && CurrentRoom()) {
+    TRoom* room = CurrentRoom();
+    if (!Walking() && (elementFlags_ & efLookAt) && room) {
         const Point3D& p = position_;
         const Point3D d{lookAt_.x - p.x, lookAt_.y - p.y, lookAt_.z - p.z};
         // May choose once more from inside; the facing then stays put.
-        SetFacing(FloatToInt32(CurrentRoom()->GetCamera().FacingAngle(p, d)));
+        SetFacing(FloatToInt32(room->GetCamera().FacingAngle(p, d)));
     }
     ActorAnimRecord* record = nullptr;
     if (state_ == asScript) {
@@ -213,9 +215,10 @@ void TActor::SetFacing(int32_t angle) {
 }
 
 void TActor::LookAt(const Point3D& point) {
-    if (Walking() || !CurrentRoom()) return;
+    TRoom* room = CurrentRoom();
+    if (Walking() || !room) return;
     const Point3D d{point.x - position_.x, point.y - position_.y, point.z - position_.z};
-    const int32_t angle = FloatToInt32(CurrentRoom()->GetCamera().FacingAngle(position_, d));
+    const int32_t angle = FloatToInt32(room->GetCamera().FacingAngle(position_, d));
     lookAt_ = point;
     SetFacing(angle);
 }
@@ -265,19 +268,20 @@ void TActor::FollowWalker() {
     Point3D d;
     walker_->GetDirection(d);
     int32_t angle = 0;
-    Camera3D* camera = CurrentRoom() ? &CurrentRoom()->GetCamera() : nullptr;
-    if (!camera) return;
+    TRoom* room = CurrentRoom();
+    if (!room) return;
+    Camera3D& camera = room->GetCamera();
     if (elementFlags_ & efFaceProjected) {
         Point3D a = p;
         Point3D b{p.x + d.x, p.y + d.y, p.z + d.z};
-        camera->Transform(a);
-        camera->Project(a);
-        camera->Transform(b);
-        camera->Project(b);
+        camera.Transform(a);
+        camera.Project(a);
+        camera.Transform(b);
+        camera.Project(b);
         const Point3D v{b.x - a.x, 0.0f, b.y - a.y};
         angle = FloatToInt32(VectorAngleDeg(v, {0.0f, 0.0f, 1.0f})) + 150;
     } else {
-        angle = FloatToInt32(camera->FacingAngle(p, d));
+        angle = FloatToInt32(camera.FacingAngle(p, d));
     }
     const int32_t sector = FacingSector(angle);
     if (sector != facing_) {

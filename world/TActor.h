@@ -74,11 +74,6 @@ public:
     void AddWalkSound(const char* name);
     void ClearWalkSounds();
 
-    // The speech sound whose level drives the speaker's mouth (the dialog
-    // hands it over; not owned).
-    void SetFlag(TSound* speech) { speech_ = speech; }
-    TSound* GetSpeech() const { return speech_; }
-
     // Takes ownership of the container and the stream it reads.
     void SetPictures(TRlaFile* pictures, RlaStream* stream);
 
@@ -161,7 +156,6 @@ private:
     keyed::TSmoothPlan smoothPlan_;
     int32_t facing_ = 4;
     Point3D lookAt_;
-    TSound* speech_ = nullptr;
     // The stream first: the container that reads it goes before it.
     std::unique_ptr<RlaStream> stream_;
     std::unique_ptr<TRlaFile> pictures_;

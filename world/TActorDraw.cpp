@@ -143,8 +143,9 @@ uint32_t TActor::Update() {
     // 32-bit range: their sums are made in 64 bits and every edge is held in
     // range, so the rectangle asked for is the one stored and the layout
     // settles.
-    if ((elementFlags_ & efDepthScaling) && CurrentRoom()) {
-        const float d = CurrentRoom()->GetCamera().DepthScale(depth3_);
+    TRoom* room = CurrentRoom();
+    if ((elementFlags_ & efDepthScaling) && room) {
+        const float d = room->GetCamera().DepthScale(depth3_);
         elementFlags_ = d <= 1.0f ? (elementFlags_ | efScaled) : (elementFlags_ & ~efScaled);
         const float s = UsableScale(d * UsableScale(current_->scale));
         const int32_t w = FloatToInt32(float(boxWidth) * s + 0.5f);
@@ -170,7 +171,8 @@ uint32_t TActor::Update() {
 GdlBitmap* TActor::RenderFrame() {
     GdlBitmap& header = TheScratch().header;
     Surface16& scratch = Scratch();
-    if (!source_ || !CurrentRoom() || !scratch.pixels) return nullptr;
+    TRoom* room = CurrentRoom();
+    if (!source_ || !room || !scratch.pixels) return nullptr;
     // Never wider or taller than the scratch surface the header describes.
     const int32_t w = std::min((frameBox_[2] - frameBox_[0] + 3) & ~3, scratch.width);
     const int32_t h = std::min(frameBox_[3] - frameBox_[1], scratch.height);
@@ -184,7 +186,7 @@ GdlBitmap* TActor::RenderFrame() {
                                  KeyPixel()};
     if (!(ScratchHolds() == drawing)) {
         ScratchHolds() = ScratchDrawing{};
-        SpriteCanvas16& canvas = CurrentRoom()->GetSpriteCanvas();
+        SpriteCanvas16& canvas = room->GetSpriteCanvas();
         SpanEffectKeyFill key(drawing.key);
         canvas.SetTarget(&scratch, {0, 0, w, h});
         canvas.SetEffect(&key);

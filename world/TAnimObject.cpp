@@ -135,10 +135,11 @@ void TAnimObject::PaintPass(TEvent* event) {
 
 void TAnimObject::DrawDirect(const TRectArea& deviceClip) {
     RleSprite16* sprite = FrameOf(source_, entry_.get());
-    if (!sprite || !CurrentRoom()) return;
+    TRoom* room = CurrentRoom();
+    if (!sprite || !room) return;
     RoomSurface view;
-    if (!view.Wrap(CurrentRoom()->DisplayContext(), deviceClip)) return;
-    SpriteCanvas16& canvas = CurrentRoom()->GetSpriteCanvas();
+    if (!view.Wrap(room->DisplayContext(), deviceClip)) return;
+    SpriteCanvas16& canvas = room->GetSpriteCanvas();
     // The element's own effect (the scripts' pulse) takes the place of the
     // global brightness.
     SpanEffectBrightness brightness(ObjectBrightness());

@@ -53,7 +53,7 @@ TRoom::TRoom()
     : spriteCanvas_(new SpriteCanvas16(kSpanCapacity)), wayFinder_(new WayFinder(&wayGraph_)) {
     if (!spriteCanvas_ || !wayFinder_) TError::Raise(9, nullptr, nullptr, kSource, __LINE__);
     if (wayFinder_) wayFinder_->SetActorPositions(this, &TRoom::ActorPositions);
-    CurrentRoom() = this;
+    World().currentRoom = TRef<TRoom>(this);
     GetCanvas().SetBuffered(TCanvas::kAlwaysDirect);
 }
 
@@ -61,7 +61,6 @@ TRoom::~TRoom() {
     Clear();
     for (TRlaFile* container : {&background_, &objects_, &localItems_})
         container->Close();
-    if (CurrentRoom() == this) CurrentRoom() = nullptr;
 }
 
 GdlDeviceContext* TRoom::DisplayContext() const {
@@ -205,10 +204,11 @@ void TRoom::SortElements(uint8_t) {
         same = sorted_[i] == elements_[i];
     if (!same || OrderDirty()) {
         OrderDirty() = 0;
-        elements_.Reorder(sorted_);
-        if (sky_.IsVisible()) sky_.ToBack();
-        for (int32_t i = FirstElementOutOfPlace(); i < n; ++i)
-            elements_[i]->ToFront();
+        if (elements_.Reorder(sorted_)) {
+            if (sky_.IsVisible()) sky_.ToBack();
+            for (int32_t i = FirstElementOutOfPlace(); i < n; ++i)
+                elements_[i]->ToFront();
+        }
     }
     if (debugLabel_.IsVisible()) debugLabel_.ToFront();
 }
@@ -263,10 +263,8 @@ TActor* TRoom::FindActor(int32_t number) {
 
 void TRoom::ResetActorsTalk() {
     for (int32_t i = 0; i < elements_.Count(); ++i)
-        if (auto* actor = dynamic_cast<TActor*>(elements_[i])) {
-            actor->SetFlag(nullptr);
+        if (auto* actor = dynamic_cast<TActor*>(elements_[i]))
             if (actor->GetState() == TActor::asTalking) actor->SetTalkState(0);
-        }
 }
 
 void TRoom::RefreshActorsTalk(int32_t) {

@@ -12,7 +12,7 @@
 
 void SetGlobalBrightness(float level) {
     ObjectBrightness() = level;
-    if (CurrentRoom()) CurrentRoom()->Refresh();
+    if (TRoom* room = CurrentRoom()) room->Refresh();
 }
 
 int32_t RandomInterval(const AnimEntry& entry) {
@@ -34,7 +34,7 @@ TRoomElement::~TRoomElement() {
 
 void TRoomElement::SetPosition(const Point3D& position) {
     position_ = position;
-    if (CurrentRoom()) CurrentRoom()->SortElements(1);
+    if (TRoom* room = CurrentRoom()) room->SortElements(1);
 }
 
 void TRoomElement::DrawLayer(Camera3D&, SpriteCanvas16&, int32_t, int32_t) {}
@@ -76,7 +76,7 @@ int TRoomElement::OnMouseLeave(TObject*, TEvent*) {
 
 void TRoomElement::SetDepth(int32_t depth) {
     depth_ = depth;
-    if (CurrentRoom()) CurrentRoom()->SortElements(1);
+    if (TRoom* room = CurrentRoom()) room->SortElements(1);
 }
 
 void TRoomElement::SetEffect(std::unique_ptr<SpanEffect> effect, int32_t parameter) {
@@ -93,9 +93,9 @@ bool TRoomElement::HitFrame(const AnimEntry* entry, int32_t x, int32_t y) {
     if (!entry || !source_) return false;
     auto* frame = dynamic_cast<RleSprite16*>(source_->GetFrame(entry->group, entry->frame));
     if (!frame) return false;
-    if (CurrentRoom()) {
+    if (TRoom* current = CurrentRoom()) {
         TRectArea room;
-        CurrentRoom()->GetScreenRect(room);
+        current->GetScreenRect(room);
         x -= room.left;
         y -= room.top;
     }

@@ -4,6 +4,7 @@
 // a program or a test builds starts from the values below.
 #pragma once
 
+#include "foundation/TRef.h"
 #include "foundation/TServices.h"
 
 #include <cstdint>
@@ -12,8 +13,10 @@ class GameServices;
 class TRoom;
 
 struct WorldState : TEnginePart {
-    // The one room while it exists.
-    TRoom* currentRoom = nullptr;
+    // The one room while it exists: checked, so a room that goes (a world
+    // deleted from inside its own handlers takes its room along) leaves
+    // nothing that points into it.
+    TRef<TRoom> currentRoom;
     // Set by a fade-out, cleared by a fade-in: the room's clocks skip their
     // work and clicks reach no script meanwhile.
     uint8_t inputLocked = 0;

@@ -315,10 +315,7 @@ void DialogView::PlayStatement(DialogPhrase* phrase) {
     }
     TRoom* room = Room();
     if (speaker != 0 && room)
-        if (TActor* actor = room->FindActor(speaker)) {
-            actor->SetFlag(&sound_);
-            actor->SetTalkState(1);
-        }
+        if (TActor* actor = room->FindActor(speaker)) actor->SetTalkState(1);
     const char* text = PhraseText(*phrase);
     lineText_ = text ? text : "";
     if (show == 1 && text && text[0]) speech_.Say(text, speaker, &sound_);

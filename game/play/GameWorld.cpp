@@ -44,7 +44,9 @@ GameWorld::~GameWorld() {
     teardown_.set = true;
     dialogManager_.reset();
     main_.reset();
-    if (CurrentRoom() == &room_) CurrentRoom() = nullptr;
+    // The room, a part of the world, lives on while the world's later parts
+    // go: none of them reaches it as the current one.
+    LeaveCurrentRoom(&room_);
 }
 
 void GameWorld::Init(TWinApp* application) {
@@ -223,7 +225,7 @@ void GameWorld::Retire() {
     // reaches it meanwhile.
     if (main_ && s.script.Is(main_.get())) s.script.Reset();
     if (main_ && s.commands.Is(main_.get())) s.commands.Reset();
-    if (CurrentRoom() == &room_) CurrentRoom() = nullptr;
+    LeaveCurrentRoom(&room_);
     if (s.dialogManager.Is(dialogManager_.get())) s.dialogManager.Reset();
 }
 

@@ -1,10 +1,16 @@
 #!/usr/bin/env python3
 """The statics count's search for the reason of a static or thread-local: the
 "// Process-wide:" comment directly above its definition, whatever the form
-of the definition, and nothing when the comment above is a plain one."""
+of the definition, and nothing when the comment above is a plain one. And
+the count itself, on a small build tree compiled here: a static that several
+object files hold a copy of is one, and the ceiling fails the check."""
 
 import importlib.util
 import os
+import shutil
+import subprocess
+import sys
+import tempfile
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -53,6 +59,108 @@ class ReasonTest(unittest.TestCase):
         for name, reason in cases:
             with self.subTest(name=name):
                 self.assertEqual(count.reason_of(SOURCE, name), reason)
+
+
+# Two libraries' sources: the engine's header holds inline functions' statics
+# (one with a reason, one without) that three object files, the game's too,
+# get a copy of; each engine file has an unnamed-namespace static of the same
+# name, two objects.
+TREE = {
+    "engine/Shared.h": """\
+#pragma once
+// Process-wide: one count for the whole program.
+inline int& Shared() {
+    static int count = 0;
+    return count;
+}
+inline int& Plain() {
+    static int n = 0;
+    return n;
+}
+""",
+    "engine/a.cpp": """\
+#include "Shared.h"
+namespace { int local = 0; }
+int A() { return ++Shared() + ++Plain() + ++local; }
+""",
+    "engine/b.cpp": """\
+#include "Shared.h"
+namespace { int local = 0; }
+int B() { return ++Shared() + ++Plain() + ++local; }
+""",
+    "game/c.cpp": """\
+#include "../engine/Shared.h"
+int C() { return ++Shared() + ++Plain(); }
+""",
+}
+
+
+def compiler():
+    for name in (os.environ.get("CXX"), "c++", "g++", "clang++"):
+        if name and shutil.which(name):
+            return name
+    return None
+
+
+@unittest.skipUnless(compiler() and shutil.which("objdump"), "needs a C++ compiler and objdump")
+class CountTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.root = tempfile.mkdtemp()
+        sources, cls.build = os.path.join(cls.root, "src"), os.path.join(cls.root, "build")
+        os.makedirs(cls.build)
+        with open(os.path.join(cls.build, "CMakeCache.txt"), "w") as cache:
+            cache.write(f"CMAKE_HOME_DIRECTORY:INTERNAL={sources}\n")
+        for name, text in TREE.items():
+            path = os.path.join(sources, name)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "w") as source:
+                source.write(text)
+            if name.endswith(".cpp"):
+                library, file = name.split("/")
+                objects = os.path.join(cls.build, library, "CMakeFiles", library + ".dir")
+                os.makedirs(objects, exist_ok=True)
+                subprocess.run([compiler(), "-std=c++17", "-O0", "-c", path,
+                                "-o", os.path.join(objects, file + ".o")], check=True)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.root)
+
+    def run_script(self, *args):
+        return subprocess.run([sys.executable, SCRIPT, *args], capture_output=True, text=True)
+
+    def test_a_copied_static_is_one_object_of_its_headers_library(self):
+        total, rows, objects = count.count(self.build, ["engine", "game"])
+        self.assertEqual(objects, 3)
+        listed = sorted((library, where, name, reason) for library, _, where, name, reason in rows)
+        self.assertEqual(listed, [
+            ("engine", "engine/Shared.h", "Plain()::n", None),
+            ("engine", "engine/Shared.h", "Shared()::count", "one count for the whole program."),
+            ("engine", "engine/a.cpp", "(anonymous namespace)::local", None),
+            ("engine", "engine/b.cpp", "(anonymous namespace)::local", None),
+        ])
+        self.assertEqual(total[("engine", "static")], 3)
+        self.assertEqual(total[("engine", "reasoned")], 1)
+        self.assertEqual(sum(v for (library, _), v in total.items() if library == "game"), 0)
+
+    def test_ceiling_and_missing_objects(self):
+        empty = os.path.join(self.root, "empty")
+        os.makedirs(empty, exist_ok=True)
+        cases = [
+            ((self.build, "--max-without-reason", "3"), 0, ""),
+            ((self.build,), 0, ""),
+            ((self.build, "--max-without-reason", "2"), 1,
+             "3 writable statics and thread-locals have no reason, more than the 2 allowed"),
+            ((empty, "--max-without-reason", "0"), 1, "no object files"),
+        ]
+        for args, status, message in cases:
+            with self.subTest(args=args):
+                done = self.run_script(*args)
+                self.assertEqual(done.returncode, status, done.stderr)
+                self.assertIn(message, done.stderr)
+        self.assertIn("total     writable statics    4   without a reason    3",
+                      self.run_script(self.build).stdout)
 
 
 if __name__ == "__main__":

@@ -293,12 +293,6 @@ TEST_F(ActorTest, TheSpeakerTalksAndOthersIdle) {
     EXPECT_EQ(actor->ShownGroup(), 0);
     Steps(3);
     EXPECT_NE(actor->CurrentEntry(), nullptr);
-    // The dialog's speech sound is kept for the speaker's mouth.
-    TSound speech;
-    actor->SetFlag(&speech);
-    EXPECT_EQ(actor->GetSpeech(), &speech);
-    room->ResetActorsTalk();
-    EXPECT_EQ(actor->GetSpeech(), nullptr);
 }
 
 } // namespace
@@ -684,11 +678,8 @@ TEST_F(ActorCheck, TalkStateFollowsTheSpeakerAndNeverReplacesWalkOrScript) {
     actor->SetTalkState(0);
     actor->SetTalkState(1);
     ASSERT_EQ(actor->GetState(), TActor::asTalking);
-    TSound speech;
-    actor->SetFlag(&speech);
     room->ResetActorsTalk();
     EXPECT_EQ(actor->GetState(), TActor::asIdle);
-    EXPECT_EQ(actor->GetSpeech(), nullptr);
     game.speaker = 2;
     actor->SetTalkState(1);
     room->RefreshActorsTalk();

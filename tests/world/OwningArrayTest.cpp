@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -70,6 +71,56 @@ TEST(OwningArray, EmptySlotsFilledLaterAndRefilled) {
         EXPECT_EQ(slots.Count(), 3);
     }
     EXPECT_EQ(log, "abc");
+}
+
+std::string Names(const OwningArray<Item>& items) {
+    std::string names;
+    for (int32_t i = 0; i < items.Count(); ++i)
+        names += items[i]->name;
+    return names;
+}
+
+// A reorder takes each item once: any other order (a short or long one, an
+// item the array does not hold, an item twice) is refused and changes
+// nothing, so every item still goes exactly once with the array.
+TEST(OwningArray, ReorderTakesOnlyAnOrderOfEachItemOnce) {
+    struct Case {
+        const char* what;
+        std::string order; // names; '?' an item of another array, '0' null
+        bool taken;
+    };
+    const Case cases[] = {
+        {"reversed", "cba", true},
+        {"as it is", "abc", true},
+        {"too short", "ab", false},
+        {"too long", "abca", false},
+        {"an item twice", "aab", false},
+        {"an item twice at the end", "abb", false},
+        {"an item of another array", "ab?", false},
+        {"null", "a0c", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string log;
+        Item stranger(&log, '?');
+        {
+            OwningArray<Item> items;
+            for (char name : std::string("abc"))
+                ASSERT_TRUE(AdoptItem(items, log, name));
+            Item* byName[] = {items[0], items[1], items[2]};
+            GrowArray<Item*> order;
+            for (char name : c.order)
+                ASSERT_TRUE(order.Push(name == '?'   ? &stranger
+                                       : name == '0' ? nullptr
+                                                     : byName[name - 'a']));
+            EXPECT_EQ(items.Reorder(order), c.taken);
+            EXPECT_EQ(Names(items), c.taken ? c.order : "abc");
+        }
+        std::string gone = log;
+        std::sort(gone.begin(), gone.end());
+        EXPECT_EQ(gone, "abc"); // each once, none lost
+        log.clear();
+    }
 }
 
 // An item of the deferred kind may be erased from inside its own handler: it

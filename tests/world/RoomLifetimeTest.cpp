@@ -6,6 +6,7 @@
 
 #include "CheckBytes.h"
 #include "RlaMemoryStream.h"
+#include "RoomGlobals.h"
 #include "TActor.h"
 #include "TAnimObject.h"
 
@@ -13,6 +14,7 @@
 #include "foundation/TRef.h"
 
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -127,6 +129,36 @@ TEST_F(RoomTest, ScriptHandlesKeptAcrossARoomRebuildFindNothing) {
         EXPECT_EQ(handle.Get(), nullptr);
         EXPECT_FALSE(room->HasElement(handle));
     }
+}
+
+// The current room is a checked reference: a room that goes, at once or
+// from the deletion queue, takes it along, so an element that outlives its
+// room (queued) and moves reaches no freed room; an older room going leaves
+// the newer one current.
+TEST_F(RoomTest, TheCurrentRoomGoesWithItsRoom) {
+    MakeRoom();
+    EXPECT_EQ(CurrentRoom(), room.get());
+    TRoomElement* actor = room->CreateElement(TRoomElement::tyActor, "Actor01", 0);
+    ASSERT_NE(actor, nullptr);
+    const TRef<TRoomElement> queued(actor);
+    room.reset();
+    EXPECT_EQ(CurrentRoom(), nullptr);
+    ASSERT_EQ(queued.Get(), actor);
+    actor->SetPosition({1.0f, 0.0f, 5.0f}); // would sort the gone room's elements
+    DrainDeleteLater();
+
+    MakeRoom();
+    TRoom* deferred = room.release();
+    DeleteLater(deferred);
+    EXPECT_EQ(CurrentRoom(), deferred);
+    DrainDeleteLater();
+    EXPECT_EQ(CurrentRoom(), nullptr);
+
+    MakeRoom();
+    std::unique_ptr<TRoom> older = std::move(room);
+    MakeRoom();
+    older.reset();
+    EXPECT_EQ(CurrentRoom(), room.get());
 }
 
 class RoomLifetime : public RoomFadeFixture {
