@@ -473,6 +473,9 @@ void GameApp::ShowCredits() {
     // reach no control: the credits could not be clicked away. The screen
     // shows no shape of its own, so nothing is drawn all the same.
     TCursDev::Global().SetVisible(true);
+    // The shape of the control last under the pointer would stay until the
+    // pointer moved over the screen: none from the first frame on.
+    TCursDev::Global().SetCursorRes(nullptr, 0);
     TTextSequence credits;
     credits.SetRect(0, 0, GetWidth(), GetHeight());
     credits.SetCursor(nullptr);

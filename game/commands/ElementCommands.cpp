@@ -228,7 +228,10 @@ void SkySetImage() {
     }
     sky.SetVisible(true);
     sky.SetImage(index);
-    room->Invalidate(true);
+    // What stands in front of the sky was drawn over the old picture (a
+    // smoothed edge blends with it): all of it is drawn again, as after a
+    // change of the camera or the brightness.
+    room->Refresh();
 }
 
 void SkySetSpeed() {

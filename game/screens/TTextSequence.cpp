@@ -10,6 +10,7 @@
 #include "media/resources/TMetaImg.h"
 #include "media/sound/TWave.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -167,15 +168,20 @@ void TTextSequence::ReadDefaults() {
 void TTextSequence::BuildItems() {
     int32_t top = 0;
     int32_t last = 0;
+    int32_t highest = INT32_MAX;
     for (int32_t n = 0; ini_ && ini_->FindSection(("Item" + std::to_string(n)).c_str()); ++n) {
         const int32_t height = BuildItem("Item" + std::to_string(n), top);
         // A section that builds nothing leaves the space of the item before.
-        if (height >= 0) last = height;
+        if (height >= 0) {
+            last = height;
+            highest = std::min(highest, top);
+        }
         // Offsets are the settings' numbers: the top stays at the end of the
         // range it reaches.
         top = SatAdd(top, last);
     }
     contentHeight_ = top;
+    leadIn_ = highest != INT32_MAX && highest > 0 ? highest : 0;
     textResource_.reset();
     if (ini_) ini_->Detach();
 }
@@ -336,11 +342,14 @@ int TTextSequence::OnScrollTimer(TObject*, TEvent*) {
         // the content's height may be that far negative.
         const int64_t y = int64_t{item->GetY()} - 1;
         item->SetPos(item->GetX(), Saturate32(y));
-        if (y >= -int64_t{contentHeight_}) continue;
         if (loop_) {
-            item->SetPos(item->GetX(), GetHeight());
+            if (y < -int64_t{contentHeight_}) item->SetPos(item->GetX(), GetHeight());
             continue;
         }
+        // The content's height counts the empty space above its first item:
+        // the screen ends once the content's end has passed the top, not
+        // that space later on an empty screen.
+        if (y >= -(int64_t{contentHeight_} - leadIn_)) continue;
         // The screen has ended: the rest of the step would only move items
         // of a closed form.
         OnClick(this, nullptr);

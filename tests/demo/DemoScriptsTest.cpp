@@ -8,6 +8,7 @@
 #include "RleSprite16.h"
 #include "RlaStdioStream.h"
 #include "TRlaFile.h"
+#include "WayGraph.h"
 #include "foundation/TCache.h"
 #include "foundation/TFileCtl.h"
 #include "foundation/TSectTxt.h"
@@ -190,6 +191,38 @@ TEST(DemoScripts, EveryWayNodeProjectsOntoOpaqueFloor) {
                         << " at " << x << ", " << y;
                 }
             }
+        }
+    }
+}
+
+// A click on the floor sends the keeper to the way point nearest to it, so
+// from where he stands every point of the room's network must be reachable.
+// Lines join only at their ends: one that starts in the middle of another
+// makes a network of its own.
+TEST(DemoScripts, EveryRoomsWayNetworkHangsTogether) {
+    for (const auto& [name, room] : RoomsAsRecorded()) {
+        SCOPED_TRACE(name);
+        WayGraph graph;
+        for (size_t i = 0; i + 1 < room.nodes.size(); i += 2)
+            graph.AddLine(room.nodes[i], room.nodes[i + 1]);
+        ASSERT_GT(graph.NodeCount(), 0);
+        std::vector<bool> reached(size_t(graph.NodeCount()), false);
+        std::vector<int32_t> open{0};
+        reached[0] = true;
+        while (!open.empty()) {
+            const WayNode* node = graph.GetNode(open.back());
+            open.pop_back();
+            for (int32_t i = 0; i < node->neighbours.Count(); ++i) {
+                const int32_t next = node->neighbours[i];
+                if (reached[size_t(next)]) continue;
+                reached[size_t(next)] = true;
+                open.push_back(next);
+            }
+        }
+        for (int32_t i = 0; i < graph.NodeCount(); ++i) {
+            const WayNode* node = graph.GetNode(i);
+            EXPECT_TRUE(reached[size_t(i)])
+                << "node (" << node->x << ", " << node->y << ", " << node->z << ") is cut off";
         }
     }
 }

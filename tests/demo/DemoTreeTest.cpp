@@ -106,8 +106,8 @@ TEST(DemoTree, BuilderRefusesSourcesTheGameWouldMisread) {
         {"resource.ini", "picMap=int\\all\\pictures\\map\\map.jpg",
          "picMap=int\\all\\pictures\\map\\mop.jpg", "key picMap names"},
         {"text/en/errors.txt", "[7]", "[70]", "without a gap"},
-        {"scripts/rooms/cabin.scr", "Path.AddLine(3, 0, 4, 7, 0, 4)",
-         "Path.AddLine(-3, 0, 4, 7, 0, 4)", "does not project onto the drawn floor"},
+        {"scripts/rooms/cabin.scr", "Path.AddLine(3, 0, 4, 5, 0, 4)",
+         "Path.AddLine(-3, 0, 4, 5, 0, 4)", "does not project onto the drawn floor"},
         // A node up in the sky, where the background is transparent.
         {"scripts/rooms/shore.scr", "Path.AddLine(5, 0, 8, 3, 0, 10)",
          "Path.AddLine(5, 0, 8, 3, 3, 10)", "does not project onto the drawn floor"},

@@ -278,9 +278,9 @@ TEST_F(MapViewTest, TheFullFixtureGameHasAnItemAMapAndCredits) {
     const DWORD start = timeGetTime();
     RunTicks(400);
     EXPECT_FALSE(App().IsEnabled());
-    // Half a second to the quit, the wait, then 501 steps of 20 ms: the
-    // first line, 200 pixels down, passes the content's 300 pixels.
-    EXPECT_GE(timeGetTime() - start, 11000u);
+    // Half a second to the quit, the wait, then 301 steps of 20 ms: the
+    // content's end, 300 pixels down, passes the top.
+    EXPECT_GE(timeGetTime() - start, 7000u);
     EXPECT_TRUE(Boxes().empty());
     Stop();
 }

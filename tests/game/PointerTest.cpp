@@ -84,4 +84,42 @@ TEST(Pointer, IsDrawnWhereThePointerIsAndLeavesNoTrail) {
         << run.checkpoints[1].state;
 }
 
+// The credits show no pointer: the shape of what the pointer rested on
+// before the game ended is not drawn on them, not even on their first frame.
+TEST(Pointer, IsNotDrawnOnTheCreditsFromTheirFirstFrame) {
+    TEngine engine;
+    testsupport::TempDir dir;
+    std::string error;
+    tools::GameFixture fixture;
+    fixture.mainScript =
+        tools::DefaultMainScript() + "function Game.DoRoomExamine() Engine.QuitGame() end\n";
+    tools::AddDefaultCredits(fixture);
+    ASSERT_TRUE(tools::WriteGameFixture(dir.File("game"), fixture, &error)) << error;
+    // The game ends half a second after the right click: a frame every
+    // 10 ms from just before it.
+    std::string script = "0 dev ShowGameMenu 0\n0 dev ShowIntro 0\n0 dev ShowCredits 1\n"
+                         "500 rclick 600 450\n900 check room\n";
+    for (int at = 990; at <= 1100; at += 10)
+        script += std::to_string(at) + " check at" + std::to_string(at) + "\n";
+    script += "1200 click 400 300\n";
+    std::vector<testsupport::ReplayStep> steps;
+    ASSERT_TRUE(testsupport::ParseReplay(script, &steps, &error)) << error;
+    const auto run = testsupport::ReplayGame(steps, dir.File("game"), true, 5000);
+    EXPECT_EQ(run.failure, "");
+    ASSERT_FALSE(run.checkpoints.empty());
+    EXPECT_TRUE(CursorAt(run.checkpoints[0].picture, {600, 450}));
+    // Frames of the credits: the world gone and the room's last picture
+    // replaced.
+    int credits = 0;
+    uint64_t room = 0;
+    for (const auto& checkpoint : run.checkpoints) {
+        if (checkpoint.state.find("world=none") == std::string::npos) room = checkpoint.frame;
+        if (checkpoint.state.find("world=none") == std::string::npos || checkpoint.frame == room)
+            continue;
+        ++credits;
+        EXPECT_FALSE(CursorAt(checkpoint.picture, {600, 450})) << checkpoint.name;
+    }
+    EXPECT_GT(credits, 0);
+}
+
 } // namespace

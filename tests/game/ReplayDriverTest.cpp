@@ -1,7 +1,8 @@
 // The replay's verdicts on the one-room game: a script error, an error
-// report, a game that never ends, one that ends before its last step and a
-// file that cannot be put into the save folder each fail the run with their
-// reason, and the run ends soon after.
+// report, a game that never ends, one that ends before its last step, one
+// that still runs at its `ended` step and a file that cannot be put into the
+// save folder each fail the run with their reason, and the run ends soon
+// after; a game that ends before its `ended` step passes.
 #include "GameFixture.h"
 #include "ReplayGame.h"
 #include "TempDir.h"
@@ -32,6 +33,11 @@ TEST(ReplayDriver, AFailedRunSaysWhyAndEnds) {
          "the program still ran 60 s after the last step, at 1000 ms", 61100},
         {"ends early", "function main() Engine.EnterRoom('Hall') Engine.QuitGame() end\n",
          "0 dev ShowGameMenu 0\n5000 check late\n", "the program ended before line 2", 3000},
+        {"runs past its end", "", "500 check one\n1000 ended\n", "the program still ran at line 2",
+         1100},
+        // Ending before the `ended` step is no failure.
+        {"ends in time", "function main() Engine.EnterRoom('Hall') Engine.QuitGame() end\n",
+         "0 dev ShowGameMenu 0\n5000 ended\n", "", 3000},
         {"no save folder", "", "500 put a.sav cut\n5000 check never\n",
          "line 1: the game has no save folder", 3000, true},
     };

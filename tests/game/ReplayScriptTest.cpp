@@ -44,6 +44,10 @@ TEST(ReplayScript, StepsAreReadWithTheirTimesAndArguments) {
     EXPECT_EQ(steps.back().kind, ReplayStep::Kind::Hide);
     EXPECT_EQ(steps.back().name, "data/rooms/back.rla");
 
+    ASSERT_TRUE(ParseReplay("500 close\n900 ended\n", &steps, &error)) << error;
+    EXPECT_EQ(steps.back().kind, ReplayStep::Kind::Ended);
+    EXPECT_EQ(steps.back().at, 900u);
+
     ASSERT_TRUE(ParseReplay("0 dev EnableSaveGame 2\n", &steps, &error)) << error;
     EXPECT_EQ(steps.back().kind, ReplayStep::Kind::Dev);
     EXPECT_EQ(steps.back().name, "EnableSaveGame");
@@ -68,6 +72,8 @@ TEST(ReplayScript, ABadLineIsNamedWithItsReason) {
         {"5 key Hyper", "line 1: unknown key 'Hyper'"},
         {"5 check", "line 1: check takes a name"},
         {"5 close now", "line 1: close takes nothing"},
+        {"5 ended now", "line 1: ended takes nothing"},
+        {"5 ended\n6 check late", "line 2: nothing comes after 'ended'"},
         {"5", "line 1: a time and a step are needed"},
         {"5 put a.sav", "line 1: put takes a file name and a kind"},
         {"5 put a.sav cut x", "line 1: put takes a file name and a kind"},

@@ -132,6 +132,36 @@ TEST_F(TextSequenceTest, ContentWrapsWhileLoopingAndEndsTheScreenWithout) {
     Stop();
 }
 
+// Without looping the screen ends as its last line leaves the top, however
+// far below the top the content starts: a frame or two after it on the
+// clock, never after a stretch of empty screen.
+TEST_F(TextSequenceTest, TheScreenEndsAsItsLastLineLeavesWhereverTheContentStarts) {
+    const int32_t firsts[] = {0, 30, 300, 620};
+    std::vector<std::string> cases;
+    for (int32_t first : firsts)
+        cases.push_back(kGlobal + "Loop=no\r\nScrollspeed=10\r\nWait=10\r\n" + TextItem(0, first) +
+                        TextItem(1, 10));
+    StartWith(cases);
+    const DWORD frame = 1000 / fixture.freq;
+    for (int n = 0; n < int(cases.size()); ++n) {
+        SCOPED_TRACE(firsts[n]);
+        auto screen = Load(n);
+        EXPECT_EQ(screen->ContentHeight(), firsts[n] + 50);
+        // Newest first: the second text is the last line.
+        TGraphic* last = screen->Items().front();
+        DWORD left = 0;
+        for (int tick = 0; tick < 2000 && screen->IsVisible(); ++tick) {
+            RunTicks(1);
+            if (!left && last->GetY() + last->GetHeight() <= 0) left = timeGetTime();
+        }
+        ASSERT_NE(left, 0u);
+        EXPECT_FALSE(screen->IsVisible());
+        EXPECT_LE(timeGetTime() - left, 2 * frame);
+        screen->Close();
+    }
+    Stop();
+}
+
 TEST_F(TextSequenceTest, NothingScrollsWithoutItemsAndAClickOrEscEndsTheScreen) {
     StartWith({kGlobal + "Loop=no\r\n"});
     for (int way = 0; way < 3; ++way) {

@@ -60,7 +60,7 @@ constexpr std::pair<const char*, ReplayStep::Kind> kVerbs[] = {
     {"rclick", ReplayStep::Kind::RightClick}, {"key", ReplayStep::Kind::Key},
     {"check", ReplayStep::Kind::Check},       {"dev", ReplayStep::Kind::Dev},
     {"close", ReplayStep::Kind::Close},       {"put", ReplayStep::Kind::Put},
-    {"hide", ReplayStep::Kind::Hide},
+    {"hide", ReplayStep::Kind::Hide},         {"ended", ReplayStep::Kind::Ended},
 };
 
 const char* const kPutKinds[] = {"version39", "cut"};
@@ -113,7 +113,8 @@ bool ParseLine(const std::vector<std::string>& words, ReplayStep& step, std::str
             step.name = words[2];
             return true;
         case ReplayStep::Kind::Close:
-            if (words.size() != 2) return reason = "close takes nothing", false;
+        case ReplayStep::Kind::Ended:
+            if (words.size() != 2) return reason = words[1] + " takes nothing", false;
             return true;
         case ReplayStep::Kind::Put:
             if (words.size() != 4) return reason = "put takes a file name and a kind", false;
@@ -151,6 +152,7 @@ bool ParseReplay(const std::string& text, std::vector<ReplayStep>* steps, std::s
     std::istringstream lines(text);
     std::string line;
     uint32_t last = 0;
+    bool ended = false;
     for (int number = 1; std::getline(lines, line); ++number) {
         if (const size_t hash = line.find('#'); hash != std::string::npos) line.erase(hash);
         std::istringstream in(line);
@@ -162,11 +164,13 @@ bool ParseReplay(const std::string& text, std::vector<ReplayStep>* steps, std::s
         step.line = number;
         std::string reason;
         if (ParseLine(words, step, reason) && step.at < last) reason = "time runs backwards";
+        if (reason.empty() && ended) reason = "nothing comes after 'ended'";
         if (!reason.empty()) {
             if (error) *error = "line " + std::to_string(number) + ": " + reason;
             return false;
         }
         last = step.at;
+        ended = step.kind == ReplayStep::Kind::Ended;
         if (steps) steps->push_back(step);
     }
     return true;
@@ -298,6 +302,9 @@ void ReplayDriver::Play(const ReplayStep& step) {
         case ReplayStep::Kind::Check: TakeCheckpoint(step); break;
         case ReplayStep::Kind::Close: platform::InjectCloseButton(target_.window); break;
         case ReplayStep::Kind::Dev: break; // read by whoever starts the program
+        case ReplayStep::Kind::Ended:
+            Fail("the program still ran at line " + std::to_string(step.line));
+            break;
         case ReplayStep::Kind::Put: {
             std::string why = "nobody places files";
             if (!target_.put || !target_.put(step, &why))
@@ -353,7 +360,8 @@ void ReplayDriver::Finish() {
     Stop();
     stopped_ = true; // the loop has ended: nothing left to stop
     LookForErrors();
-    if (failure_.empty() && next_ < steps_.size())
+    // A program that ended before its `ended` step did what the script asks.
+    if (failure_.empty() && next_ < steps_.size() && steps_[next_].kind != ReplayStep::Kind::Ended)
         Fail("the program ended before line " + std::to_string(steps_[next_].line));
 }
 

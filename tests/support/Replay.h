@@ -5,12 +5,15 @@
 //   TIME move X Y [screen]     TIME click X Y [screen]     TIME rclick X Y [screen]
 //   TIME key NAME              TIME check NAME             TIME close
 //   TIME put FILE KIND         0 dev NAME VALUE           TIME hide PATH
+//   TIME ended
 //
 // TIME is the virtual time in milliseconds from the start of the replay and
 // never decreases; X and Y are world coordinates (the game's 800 x 600
 // screen), or the window's with `screen`; NAME of a key is one of
 // KeyNames(); `close` is the window's close button. A `dev` line (time 0 only) is a developer
-// switch the game reads at its start. Every number is checked whole.
+// switch the game reads at its start. `ended`, the last step if any, says
+// the program has ended by then: the run fails when it still runs at TIME.
+// Every number is checked whole.
 //
 // The driver plays the steps through a periodic multimedia timer on the
 // virtual clock: whatever runs the program's loop lets the clock move, and
@@ -43,7 +46,7 @@
 namespace testsupport {
 
 struct ReplayStep {
-    enum class Kind { Move, Click, RightClick, Key, Check, Close, Dev, Put, Hide };
+    enum class Kind { Move, Click, RightClick, Key, Check, Close, Dev, Put, Hide, Ended };
     uint32_t at = 0;
     Kind kind = Kind::Move;
     int32_t x = 0, y = 0;
