@@ -336,7 +336,7 @@ void TFileLst::DrawCell(int32_t column, int32_t row, const TRectArea& rect) {
     const TFileRecord* record = RecordOf(item);
     if (showPictures_ && record) {
         if (TPicture* picture = PictureFor(*record)) {
-            textRect.left += 20;
+            textRect.left += kPictureRoom;
             DrawPicture(picture, rect);
         }
     }

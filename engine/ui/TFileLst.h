@@ -32,6 +32,9 @@ public:
     static constexpr uint32_t kDefaultMask = 0xB1; // read-only, folder, archive, normal
     static constexpr uint32_t kFolder = 0x10;
     static constexpr int32_t evFileChosen = 31;
+    // How far right of an item's picture (drawn at the row's left edge) the
+    // name starts: a picture fits in less than this.
+    static constexpr int32_t kPictureRoom = 20;
 
     TFileLst();
     ~TFileLst() override;

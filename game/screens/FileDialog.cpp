@@ -102,6 +102,9 @@ void FileDialog::Build(TControl* parent, int32_t mode) {
     ok_.Add<FileDialog, &FileDialog::OnOkClick>(evCommand, this);
     ShowMenuButton(cancel_, this, 410, 467, "picMenuBtnCancel1a", "picMenuBtnCancel1b");
     cancel_.Add<FileDialog, &FileDialog::OnCancelClick>(evCommand, this);
+    // Saving asks for a name: the keys go to the field from the start, so a
+    // name typed at once is not lost.
+    if (mode == kSave) name_.Focus(true);
 }
 
 void FileDialog::Close() {

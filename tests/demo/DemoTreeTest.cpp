@@ -20,6 +20,7 @@
 #include "media/resources/TMetaFnt.h"
 #include "media/resources/TMetaImg.h"
 #include "media/sound/TWave.h"
+#include "ui/TFileLst.h"
 
 #include <gtest/gtest.h>
 
@@ -315,6 +316,31 @@ TEST(DemoTree, TheIntroFillsTheScreenForAFewSeconds) {
     EXPECT_GE(seconds, 4.0);
     EXPECT_LE(seconds, 10.0);
     intro.Close();
+}
+
+// The file list sets a name a fixed room right of its row's left edge, where
+// the row's symbol is drawn: each symbol ends a little before the name and
+// stays inside one row of the list's font.
+TEST(DemoTree, TheFileListSymbolsLeaveTheNamesTheirRoom) {
+    constexpr int32_t kGap = 2;
+    TFileCtl::SetRootPath(DEMO_TREE);
+    TFileCtl::SetProfile(Tree("resource.ini").c_str());
+    TCache::Global().Start();
+    TMetaFnt font("fntFileDialog", 0);
+    TFontRef ref;
+    ref.SetFont(&font);
+    ASSERT_TRUE(ref.Load(0));
+    const int32_t row = ref.GetTextHeight(' ') + 1;
+    ref.Unload();
+    for (const char* key : {"picFile", "picFolder", "picExec"}) {
+        SCOPED_TRACE(key);
+        TMetaImg symbol(key);
+        ASSERT_TRUE(symbol.Lock(0, 0));
+        EXPECT_GT(symbol.GetWidth(), 0);
+        EXPECT_LE(symbol.GetWidth(), TFileLst::kPictureRoom - kGap);
+        EXPECT_LE(symbol.GetHeight(), row);
+        symbol.Unlock();
+    }
 }
 
 // The game shows a spoken line for as long as its speech plays: each phrase's

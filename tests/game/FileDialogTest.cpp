@@ -62,6 +62,23 @@ TEST_F(FileDialogTest, AGameSavedUnderATypedNameLoadsBackFromTheList) {
     Stop();
 }
 
+// The save page opens with the name field ready for typing: a name typed at
+// once, without a click into the field, is taken and saved under.
+TEST_F(FileDialogTest, TheSavePageTakesANameTypedAtOnce) {
+    Start();
+    // The second time, the page opens after the menu's own focus moves.
+    for (const char* name : {"quick.sav", "again.sav"}) {
+        SCOPED_TRACE(name);
+        App().OpenMenu();
+        // Cancel closes a page that lost the name; a page that took it has
+        // closed already and the click lands in the room.
+        mc::Play({mc::kSave, (std::string(name) + "\n").c_str(), mc::kDialogCancel});
+        ASSERT_TRUE(std::filesystem::exists(dir.File(std::string("data/saves/") + name)));
+        EXPECT_EQ(App().MenuCount(), 0) << "a save returns to the game";
+    }
+    Stop();
+}
+
 // A save folder on a drive: the drive, the folder from its root and the
 // name join with one separator each.
 TEST_F(FileDialogTest, ADriveAndItsFolderJoinWithOneSeparator) {
