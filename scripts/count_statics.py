@@ -64,15 +64,27 @@ def source_root(build):
     return os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 
+def library_targets(build, library):
+    """The static libraries the library's folder builds (its own and any it
+    splits off, such as the platform's process part), not its programs."""
+    root = os.path.join(build, library, "CMakeFiles")
+    if not os.path.isdir(root):
+        return []
+    return sorted(
+        name[: -len(".dir")]
+        for name in os.listdir(root)
+        if name.endswith(".dir")
+        and os.path.isfile(os.path.join(build, library, f"lib{name[: -len('.dir')]}.a"))
+    )
+
+
 def object_files(build, library):
     """(object file, source path relative to the library) of the library's own objects."""
     root = os.path.join(build, library, "CMakeFiles")
-    if not os.path.isdir(root):
-        return
+    targets = tuple(target + ".dir" for target in library_targets(build, library))
     for dirpath, _, files in os.walk(root):
-        # Only the library's own objects, not its test or tool programs.
         rel = os.path.relpath(dirpath, root)
-        if not rel.startswith(library + ".dir"):
+        if rel.split(os.sep, 1)[0] not in targets:
             continue
         for name in sorted(files):
             if name.endswith(".o"):
@@ -167,6 +179,23 @@ class Headers:
         return [(path, lines) for path, lines in self.all() if os.path.basename(path) == file_name]
 
 
+def class_header(headers, cls, var):
+    """The header of a class that is not named after it (a helper beside
+    another class) whose static member `var` it defines: in the class
+    (`static inline`) or after it (`Class<...>::var = ...`)."""
+    declares = re.compile(r"^\s*(template\s*<.*>\s*)?(class|struct)\s+" + re.escape(cls) + r"\b[^;]*$")
+    tail = r"\s*(\[[^]]*\]\s*)*(=|\{|;)"
+    defines = re.compile(
+        r"\bstatic\s+inline\b.*\b" + re.escape(var) + tail
+        + r"|\b" + re.escape(cls) + r"\s*(<[^;]*>)?::" + re.escape(var) + tail
+    )
+    for path, lines in headers.all():
+        code = [line.split("//", 1)[0] for line in lines]
+        if any(declares.match(c) for c in code) and any(defines.search(c) for c in code):
+            return path
+    return None
+
+
 def defining_header(headers, name):
     """The header that defines the merged static `name`: the header of its
     class (`Class::var`, `Class::Fn()::var`) or the one holding the inline
@@ -185,10 +214,10 @@ def defining_header(headers, name):
             call in line and head.match(line.split("//", 1)[0]) for line in lines
         )
     else:
-        member = re.search(r"(\w+)::\w+$", plain)
+        member = re.search(r"(\w+)::(\w+)$", plain)
         if member:
             found = headers.named(member.group(1) + ".h")
-            return found[0][0] if found else None
+            return found[0][0] if found else class_header(headers, *member.groups())
         var = plain.split("::")[-1].strip()
         definition = re.compile(
             r"^\s*(static\s+)?inline\b.*\b" + re.escape(var) + r"\s*(\[[^]]*\]\s*)*(=|\{|;)"

@@ -233,6 +233,78 @@ TEST_F(GameTest, ANewGameKeepsTheNextWorldsPointers) {
     Stop();
 }
 
+std::string g_savePath;
+TRoom* g_roomAfter = nullptr;
+void LoadNow() {
+    App().OpenMenu();
+    App().LoadGame(g_savePath.c_str());
+}
+void NoteRoom() {
+    g_roomAfter = CurrentRoom();
+}
+
+// The room's own click ends its world (a new game, a load, a quit): the
+// room lives on under its handler, which walks the player and runs the
+// script; from the moment the next world is built its room is the current
+// one, also while the retired one waits for deletion, and a world retired
+// without a next one (a quit, the end of a game) leaves no current room,
+// even before it is deleted.
+TEST_F(GameTest, ARoomsOwnClickEndsItsWorld) {
+    const struct {
+        const char* action;
+        bool nextWorld;
+    } cases[] = {{"NewGameNow()", true}, {"LoadNow()", true}, {"Engine.QuitGame()", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.action);
+        TEngine engine(testsupport::MemoryDesktopOptions());
+        fixture.mainScript = tools::DefaultMainScript() +
+                             "function SaveTheGame() end function LoadGame() end\n"
+                             "function Game.DoRoomAction()\n"
+                             "  if Clicked then return end Clicked = 1\n  " +
+                             c.action + " NoteRoom()\nend\n";
+        Start();
+        g_savePath = dir.File("lifetime.sav");
+        App().OpenMenu();
+        ASSERT_EQ(App().SaveGame(g_savePath.c_str()), 1);
+        App().CloseMenu();
+        GameWorld* first = App().World();
+        LuaScript* state = first->MainState();
+        state->RegisterGlobalFunction(&NewGameNow, "NewGameNow");
+        state->RegisterGlobalFunction(&LoadNow, "LoadNow");
+        state->RegisterGlobalFunction(&NoteRoom, "NoteRoom");
+        const TRef<TNamedObj> firstWorld(first);
+        TRoom& room = first->RoomView();
+        ASSERT_EQ(CurrentRoom(), &room);
+        g_roomAfter = &room;
+        TEvent click;
+        click.SetType(evLeftUp);
+        click.record.x = 790;
+        click.record.y = 590;
+        room.OnRoomClick(nullptr, &click);
+
+        GameWorld* next = App().World();
+        if (c.nextWorld) {
+            ASSERT_NE(next, nullptr);
+            ASSERT_NE(next, first);
+            EXPECT_TRUE(IsQueuedForDeletion(first));
+            EXPECT_EQ(g_roomAfter, &next->RoomView()) << "inside the old room's handler";
+            EXPECT_EQ(CurrentRoom(), &next->RoomView());
+        } else {
+            EXPECT_EQ(g_roomAfter, &room) << "the world stays until the quit's timer";
+        }
+        RunTicks(c.nextWorld ? 20 : 200);
+        EXPECT_EQ(firstWorld.Get(), nullptr);
+        EXPECT_EQ(App().World(), c.nextWorld ? next : nullptr);
+        EXPECT_EQ(CurrentRoom(), c.nextWorld ? &next->RoomView() : nullptr);
+        if (c.nextWorld) {
+            EXPECT_TRUE(Run("Engine.EnterRoom('Porch') Engine.ShowActor({}, 'x', 2)"));
+        }
+        App().DestroyWorld();
+        EXPECT_EQ(CurrentRoom(), nullptr) << "a retired world's room, not yet deleted";
+        App().Shutdown();
+    }
+}
+
 // The statics refer to the script states, the dialogs and the screens by
 // checked references: each reads null once its object is gone, with no one
 // clearing it by hand.

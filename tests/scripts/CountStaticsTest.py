@@ -3,7 +3,8 @@
 "// Process-wide:" comment directly above its definition, whatever the form
 of the definition, and nothing when the comment above is a plain one. And
 the count itself, on a small build tree compiled here: a static that several
-object files hold a copy of is one, and the ceiling fails the check."""
+object files hold a copy of is one, every library of a folder counts but not
+its programs, and the ceiling fails the check."""
 
 import importlib.util
 import os
@@ -62,9 +63,11 @@ class ReasonTest(unittest.TestCase):
 
 
 # Two libraries' sources: the engine's header holds inline functions' statics
-# (one with a reason, one without) that three object files, the game's too,
-# get a copy of; each engine file has an unnamed-namespace static of the same
-# name, two objects.
+# (one with a reason, one without) and a helper template's static member (not
+# named after the header, one object per type) that three object files, the
+# game's too, get a copy of; each engine file has an unnamed-namespace static
+# of the same name, two objects. The engine's folder also builds a second,
+# split-off library (its statics count) and a program (they do not).
 TREE = {
     "engine/Shared.h": """\
 #pragma once
@@ -77,22 +80,38 @@ inline int& Plain() {
     static int n = 0;
     return n;
 }
+template <class T> struct Tally {
+    // Process-wide: one tally per type.
+    static inline int total = 0;
+};
 """,
     "engine/a.cpp": """\
 #include "Shared.h"
 namespace { int local = 0; }
-int A() { return ++Shared() + ++Plain() + ++local; }
+int A() { return ++Shared() + ++Plain() + ++local + ++Tally<int>::total; }
 """,
     "engine/b.cpp": """\
 #include "Shared.h"
 namespace { int local = 0; }
-int B() { return ++Shared() + ++Plain() + ++local; }
+int B() { return ++Shared() + ++Plain() + ++local + ++Tally<char>::total; }
 """,
     "game/c.cpp": """\
 #include "../engine/Shared.h"
-int C() { return ++Shared() + ++Plain(); }
+int C() { return ++Shared() + ++Plain() + ++Tally<int>::total; }
+""",
+    "engine/split.cpp": """\
+namespace { int flag = 0; }
+int Split() { return ++flag; }
+""",
+    "engine/tool.cpp": """\
+namespace { int calls = 0; }
+int main() { return ++calls; }
 """,
 }
+# The target each source is compiled into, when not its folder's library; a
+# program's target has no library file.
+TARGETS = {"engine/split.cpp": "engine_split", "engine/tool.cpp": "tool"}
+PROGRAMS = {"tool"}
 
 
 def compiler():
@@ -118,10 +137,13 @@ class CountTest(unittest.TestCase):
                 source.write(text)
             if name.endswith(".cpp"):
                 library, file = name.split("/")
-                objects = os.path.join(cls.build, library, "CMakeFiles", library + ".dir")
+                target = TARGETS.get(name, library)
+                objects = os.path.join(cls.build, library, "CMakeFiles", target + ".dir")
                 os.makedirs(objects, exist_ok=True)
                 subprocess.run([compiler(), "-std=c++17", "-O0", "-c", path,
                                 "-o", os.path.join(objects, file + ".o")], check=True)
+                if target not in PROGRAMS:
+                    open(os.path.join(cls.build, library, f"lib{target}.a"), "w").close()
 
     @classmethod
     def tearDownClass(cls):
@@ -132,26 +154,29 @@ class CountTest(unittest.TestCase):
 
     def test_a_copied_static_is_one_object_of_its_headers_library(self):
         total, rows, objects = count.count(self.build, ["engine", "game"])
-        self.assertEqual(objects, 3)
+        self.assertEqual(objects, 4)
         listed = sorted((library, where, name, reason) for library, _, where, name, reason in rows)
         self.assertEqual(listed, [
             ("engine", "engine/Shared.h", "Plain()::n", None),
             ("engine", "engine/Shared.h", "Shared()::count", "one count for the whole program."),
+            ("engine", "engine/Shared.h", "Tally<char>::total", "one tally per type."),
+            ("engine", "engine/Shared.h", "Tally<int>::total", "one tally per type."),
             ("engine", "engine/a.cpp", "(anonymous namespace)::local", None),
             ("engine", "engine/b.cpp", "(anonymous namespace)::local", None),
+            ("engine", "engine/split.cpp", "(anonymous namespace)::flag", None),
         ])
-        self.assertEqual(total[("engine", "static")], 3)
-        self.assertEqual(total[("engine", "reasoned")], 1)
+        self.assertEqual(total[("engine", "static")], 4)
+        self.assertEqual(total[("engine", "reasoned")], 3)
         self.assertEqual(sum(v for (library, _), v in total.items() if library == "game"), 0)
 
     def test_ceiling_and_missing_objects(self):
         empty = os.path.join(self.root, "empty")
         os.makedirs(empty, exist_ok=True)
         cases = [
-            ((self.build, "--max-without-reason", "3"), 0, ""),
+            ((self.build, "--max-without-reason", "4"), 0, ""),
             ((self.build,), 0, ""),
-            ((self.build, "--max-without-reason", "2"), 1,
-             "3 writable statics and thread-locals have no reason, more than the 2 allowed"),
+            ((self.build, "--max-without-reason", "3"), 1,
+             "4 writable statics and thread-locals have no reason, more than the 3 allowed"),
             ((empty, "--max-without-reason", "0"), 1, "no object files"),
         ]
         for args, status, message in cases:
@@ -159,7 +184,7 @@ class CountTest(unittest.TestCase):
                 done = self.run_script(*args)
                 self.assertEqual(done.returncode, status, done.stderr)
                 self.assertIn(message, done.stderr)
-        self.assertIn("total     writable statics    4   without a reason    3",
+        self.assertIn("total     writable statics    7   without a reason    4",
                       self.run_script(self.build).stdout)
 
 

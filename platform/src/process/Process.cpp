@@ -9,7 +9,8 @@
 
 namespace {
 
-// Set by the signal handler, so it must be lock-free.
+// Process-wide: a signal reaches the process, not an owner; set by the
+// signal handler, so it must be lock-free.
 std::atomic<bool> interrupted{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
