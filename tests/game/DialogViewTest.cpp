@@ -251,6 +251,23 @@ TEST_F(Dialogs, StartsThatCannotRunAreRefused) {
     Stop();
 }
 
+// A phrase whose next statement is missing ends the dialog after it; the
+// diagnostic is composed for the host's notes and printed nowhere.
+TEST_F(Dialogs, AMissingNextStatementEndsTheDialogQuietly) {
+    fixture.dialogsScript = std::string(kDialogs) + "Dialog(\"gap\")\n"
+                                                    "Statement(1, 1, \"SPOKEN\", 9, 0, 0)\n";
+    Begin();
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(Run("Dialog.Do('gap', 0, Ended)"));
+    EXPECT_TRUE(View().Speaking());
+    Ms(1600);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_FALSE(View().Running());
+    EXPECT_EQ(Boxes("ended").size(), 1u);
+    EXPECT_EQ(Notes(), std::vector<std::string>{"Missing Dialogstatement: gap : 9"});
+    Stop();
+}
+
 TEST_F(Dialogs, ANewDialogEndsTheRunningOneWithItsOwnEndAction) {
     Begin();
     ASSERT_TRUE(Run("function First() Error('first') end\n"

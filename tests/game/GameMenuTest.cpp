@@ -9,10 +9,16 @@
 #include "screens/QuitPage.h"
 
 #include "GameServices.h"
+#include "PlayedValues.h"
+#include "SaveFileWriter.h"
+#include "WavWriter.h"
 #include "TRoom.h"
 #include "TRoomSound.h"
 
+#include "platform/Sound.h"
+
 #include <filesystem>
+#include <set>
 
 namespace gametest {
 namespace {
@@ -262,6 +268,97 @@ TEST(GameMenuArt, TheDemosQuitButtonsLieApartOnTheQuestion) {
         EXPECT_LE(kYesX + yes, kNoX) << "Yes reaches under No";
         EXPECT_LE(kNoX + no, kQuestionX + question) << "No leaves the question";
     }
+}
+
+// The start menu's theme against the game's other music, each wave one
+// constant value: what the mixer plays shows which of them sound, and a
+// value that is neither's alone shows two sounding at once.
+class MenuThemeTest : public GameMenuTest {
+protected:
+    void StartWithMusic(const std::string& devOptions) {
+        WriteDevOptions(devOptions);
+        fixture.sound = true;
+        tools::AddDefaultCredits(fixture);
+        fixture.settings[0].second.insert(std::string("[Global]\r\n").size(), "Wave=musEnd\r\n");
+        WriteGame();
+        const auto wave = [](int16_t value, int seconds) {
+            return tools::PcmWav16(1, 11025, std::vector<int16_t>(11025 * seconds, value));
+        };
+        dir.Write("data/sounds/theme.wav", wave(2000, 1));
+        dir.Write("data/sounds/room.wav", wave(-3000, 1));
+        dir.Write("data/sounds/end.wav", wave(-5000, 8)); // the credits' music plays once
+        const std::vector<unsigned char> bytes =
+            testsupport::TempDir::Read(dir.File("resource.ini"));
+        std::string index(bytes.begin(), bytes.end());
+        const std::string waves = "[Waves]\r\n";
+        const size_t at = index.find(waves);
+        ASSERT_NE(at, std::string::npos);
+        index.insert(at + waves.size(), "musMenu=sounds\\theme.wav\r\nmusRoom=sounds\\room.wav\r\n"
+                                        "musEnd=sounds\\end.wav\r\n");
+        dir.Write("resource.ini", index);
+        platform::SetSoundRecording(true);
+        Statics().noteHook = &RecordNote;
+        ASSERT_TRUE(GameSetUp());
+        App().Show();
+        RunTicks(1);
+    }
+    static size_t Seconds(double s) {
+        return size_t(s * double(platform::GetSoundRecording().format.nAvgBytesPerSec)) &
+               ~size_t(3);
+    }
+};
+
+// The quit question answered Yes from the start menu: the credits play
+// their own music alone, the theme gone before they begin.
+TEST_F(MenuThemeTest, TheCreditsPlayWithoutTheTheme) {
+    StartWithMusic("[DEBUG]\r\nShowGameMenu=1\r\nShowCredits=1\r\n");
+    ASSERT_TRUE(Theme().IsPlaying());
+    const size_t start = testsupport::RecordedBytes();
+    RunTicks(20);
+    const std::set<int16_t> theme = testsupport::ValuesPlayedSince(start + Seconds(0.5));
+    ASSERT_EQ(theme.size(), 1u);
+    ASSERT_GT(*theme.begin(), 0);
+    const size_t quit = testsupport::RecordedBytes();
+    mc::Play({mc::kExit}); // the quit question answered Yes by the box policy
+    EXPECT_FALSE(App().IsEnabled()) << "the program ends after the credits";
+    EXPECT_FALSE(Theme().IsStarted());
+    // From the credits' first second on: their music, nothing mixed into it.
+    const size_t bytes = testsupport::RecordedBytes() - quit;
+    ASSERT_GT(bytes, Seconds(4));
+    const std::set<int16_t> credits = testsupport::ValuesPlayedSince(quit + Seconds(2.5));
+    ASSERT_EQ(credits.size(), 1u);
+    EXPECT_LT(*credits.begin(), 0);
+    Stop();
+}
+
+// A load from the start menu that the scripts refuse after the loaded room
+// began its music: the menu's theme plays again, and alone.
+TEST_F(MenuThemeTest, AFailedLoadLeavesOnlyTheTheme) {
+    fixture.mainScript = tools::DefaultMainScript() + R"(
+function SaveTheGame() SaveGame.WriteNumber(1) end
+function LoadGame()
+    SaveGame.ReadNumber()
+    Engine.EnterRoom("Hall", "musRoom")
+    error("refused")
+end
+)";
+    fixture.mainTexts = {{"GAME_LOAD_FAILED", "Load failed"}};
+    StartWithMusic("[DEBUG]\r\nShowGameMenu=1\r\n");
+    ASSERT_EQ(App().World(), nullptr);
+    testsupport::SaveFileWriter file;
+    file.Version().DialogCount(1).Dialog("chat", 0, {{1, {0, 1, 0}}, {0, {2}}, {0, {0}}});
+    file.Inventory({}).Number(1).Flag(0);
+    platform::ClearMessageBoxLog();
+    EXPECT_EQ(App().LoadGame(dir.Write("game.sav", file.Text()).c_str()), 0);
+    EXPECT_EQ(Boxes("Load failed").size(), 1u);
+    EXPECT_EQ(App().World(), nullptr);
+    EXPECT_TRUE(Theme().IsPlaying());
+    const size_t after = testsupport::RecordedBytes();
+    RunTicks(60);
+    const std::set<int16_t> heard = testsupport::ValuesPlayedSince(after + Seconds(1.5));
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_GT(*heard.begin(), 0);
+    Stop();
 }
 
 } // namespace

@@ -6,7 +6,9 @@
 
 #include "CtfWriter.h"
 #include "RlaWriter.h"
+#include "PlayedValues.h"
 #include "SectionWriter.h"
+#include "WavWriter.h"
 #include "screens/MapView.h"
 #include "screens/TMapEntry.h"
 #include "screens/TQuestionBox.h"
@@ -16,6 +18,7 @@
 #include "platform/Sound.h"
 
 #include <algorithm>
+#include <set>
 
 namespace gametest {
 namespace {
@@ -100,6 +103,25 @@ TEST_F(Languages, TextsFollowTheIndexInForce) {
     Stop();
 }
 
+// A switch to the language in force reads nothing again: the room's
+// picture (and the texts) changed on disk since the start stay as they were.
+TEST_F(Languages, ASwitchToTheLanguageInForceReadsNothingAgain) {
+    WriteGame();
+    WriteSecondLanguage("resource_de.ini");
+    StartWritten();
+    dir.Write("data/text/main.ctf", tools::WriteCtf(tools::WriteSections({{"STDQUEST_YES", "Yo"}}),
+                                                    tools::CtfPacking::Stored));
+    dir.Write("data/int/all/pictures/rooms/HallBack.rla",
+              testsupport::TempDir::Read(dir.File("data/int/all/pictures/rooms/HallBack_de.rla")));
+    EXPECT_FALSE(Statics().language.Switch(0));
+    EXPECT_EQ(Yes(), "Yes");
+    EXPECT_EQ(RoomBackPictures(), 1);
+    EXPECT_TRUE(Statics().language.Switch(1));
+    EXPECT_TRUE(Statics().language.Switch(0));
+    EXPECT_EQ(RoomBackPictures(), 2) << "a real switch reads the room again";
+    Stop();
+}
+
 // Every hint the player can hover is the new language's at once: the
 // room's elements, the player, the map's places and the inventory's items.
 TEST_F(Languages, HintsOnScreenFollowTheLanguage) {
@@ -175,6 +197,71 @@ TEST_F(Languages, TheRoomsMusicPlaysOnThroughEachSwitch) {
         EXPECT_TRUE(std::any_of(heard.bytes.end() - ptrdiff_t(second), heard.bytes.end(),
                                 [](uint8_t b) { return b != 0; }));
     }
+    Stop();
+}
+
+// The signs of the sample values heard while the game runs `ticks` ticks:
+// +1 for a positive value, -1 for a negative one.
+std::set<int> SignsHeardWhile(long ticks) {
+    const size_t from = testsupport::RecordedBytes();
+    RunTicks(ticks);
+    std::set<int> signs;
+    for (int16_t v : testsupport::ValuesPlayedSince(from))
+        signs.insert(v > 0 ? 1 : -1);
+    return signs;
+}
+
+// What is started after a switch is the new language's: the speech of a
+// conversation that began before it (its next line), a conversation begun
+// after it, and a room's music entered after it. Each language's files
+// differ by the sign of their samples.
+TEST_F(Languages, SpeechAndMusicStartedAfterASwitchAreTheNewLanguages) {
+    fixture.sound = true;
+    fixture.dialogsScript = "Dialog(\"two\")\n"
+                            "Statement(1, 1, \"FIRST\", 2, 0, 0)\n"
+                            "Statement(2, 1, \"SECOND\", 0, 0, 0)\n";
+    fixture.dialogTexts = {{"FIRST", "first"}, {"SECOND", "second"}};
+    WriteGame();
+    WriteSecondLanguage("resource_de.ini");
+    // Two seconds of each line and of the music, one language's files
+    // positive, the other's negative.
+    for (const char* language : {"en", "de"}) {
+        const int16_t value = std::string(language) == "en" ? 3000 : -3000;
+        const std::vector<uint8_t> wave =
+            tools::PcmWav16(1, 11025, std::vector<int16_t>(22050, value));
+        for (const char* line : {"FIRST", "SECOND"})
+            dir.Write(std::string("data/speech/") + language + "/" + line + ".wav", wave);
+        dir.Write(std::string("data/music/") + language + ".wav", wave);
+        const std::string name = std::string(language) == "en" ? "resource.ini" : "resource_de.ini";
+        const std::vector<unsigned char> bytes = testsupport::TempDir::Read(dir.File(name));
+        std::string index(bytes.begin(), bytes.end());
+        Replace(index, "Path=data\r\n",
+                std::string("Path=data\r\nPathDialog=speech\\") + language + "\\\r\n");
+        Replace(index, "[Waves]\r\n",
+                std::string("[Waves]\r\nmusTheme=music\\") + language + ".wav\r\n");
+        dir.Write(name, index);
+    }
+    platform::SetSoundRecording(true);
+    StartWritten();
+    Language& language = Statics().language;
+    const std::set<int> en{1}, de{-1};
+
+    ASSERT_TRUE(Run("Dialog.Do('two', 1)"));
+    EXPECT_EQ(SignsHeardWhile(20), en);
+    ASSERT_TRUE(language.Switch(1));
+    RunTicks(30); // the first line's end (it keeps the file it began with)
+    RunTicks(10); // what the mixer had taken of it
+    EXPECT_EQ(SignsHeardWhile(10), de) << "the second line";
+    RunTicks(40);
+    ASSERT_FALSE(App().World()->Dialogs().Running());
+
+    ASSERT_TRUE(Run("Dialog.Do('two', 1)"));
+    EXPECT_EQ(SignsHeardWhile(20), de) << "a conversation begun after the switch";
+    RunTicks(80);
+
+    ASSERT_TRUE(Run("Engine.EnterRoom('Hall', 'musTheme')"));
+    RunTicks(10);
+    EXPECT_EQ(SignsHeardWhile(20), de) << "a room's music entered after the switch";
     Stop();
 }
 

@@ -1,5 +1,6 @@
 // A sound component looping a section of an 11025 Hz wave on virtual time,
 // against a model of what the mixer must play.
+#include "PlayedValues.h"
 #include "SoundEngine.h"
 #include "TempDir.h"
 #include "WavWriter.h"
@@ -9,6 +10,8 @@
 #include "media/sound/TWave.h"
 
 #include <algorithm>
+#include <functional>
+#include <set>
 
 namespace {
 
@@ -126,6 +129,84 @@ TEST_F(SoundTest, ALoopPlaysOnThroughANewIndexAndTheNextStartTakesItsFile) {
     ASSERT_FALSE(after.empty());
     EXPECT_TRUE(std::all_of(after.begin(), after.end(), [](int16_t v) { return v == -2000; }));
     sound.Detach();
+    TFileCtl::SetProfile("");
+}
+
+// The sample values heard (each source sample halved by the mixer) while
+// `run` plays on for `ms` milliseconds.
+std::set<int16_t> HeardWhile(const std::function<void(int)>& run, int ms) {
+    const size_t from = testsupport::RecordedBytes();
+    run(ms);
+    return testsupport::ValuesPlayedSince(from);
+}
+
+// A named wave finds its file anew through the index in force whenever
+// nothing holds the file it has: never opened, only asked for its length,
+// let go by its last load, ended and closed, or renamed while it played.
+// While a voice streams it or a load holds it, it keeps the file it has.
+TEST_F(SoundTest, AWaveTakesTheIndexInForceOnceNothingHoldsItsFile) {
+    testsupport::TempDir dir;
+    dir.Write("a.wav", tools::PcmWav16(1, 11025, std::vector<int16_t>(3000, 4000)));
+    dir.Write("b.wav", tools::PcmWav16(1, 11025, std::vector<int16_t>(5000, -4000)));
+    TFileCtl::SetRootPath(dir.Path().string().c_str());
+    const std::string one = dir.Write("one.ini", "[Main]\r\nPath=.\r\n[Waves]\r\n"
+                                                 "music=a.wav\r\nother=b.wav\r\n");
+    const std::string two = dir.Write("two.ini", "[Main]\r\nPath=.\r\n[Waves]\r\n"
+                                                 "music=b.wav\r\nother=a.wav\r\n");
+    const std::set<int16_t> a{2000}, b{-2000};
+    enum class Before { Nothing, Length, Load, Ended, Renamed };
+    const struct {
+        const char* what;
+        Before before;
+        bool loop;
+    } cases[] = {
+        {"never opened", Before::Nothing, false},
+        {"asked for its length", Before::Length, false},
+        {"loaded, then let go", Before::Load, false},
+        {"played to its end", Before::Ended, false},
+        {"renamed while it loops", Before::Renamed, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TFileCtl::SetProfile(one.c_str());
+        TWave wave("music");
+        TSound sound;
+        sound.Attach(nullptr);
+        sound.SetWave(&wave);
+        sound.SetLoop(c.loop);
+        const auto run = [&](int ms) { Run(sound, ms); };
+        switch (c.before) {
+            case Before::Nothing: break;
+            case Before::Length: EXPECT_EQ(wave.GetLength(), 3000); break;
+            case Before::Load: wave.Load(); break;
+            case Before::Ended:
+                sound.Play(0);
+                EXPECT_EQ(HeardWhile(run, 1000), a);
+                EXPECT_FALSE(sound.IsStarted());
+                break;
+            case Before::Renamed: sound.Play(0); break;
+        }
+        if (c.before == Before::Renamed) {
+            wave.SetName("other"); // b.wav in the first index
+            // Long after the voice's buffer (twelve seconds) would have run dry.
+            run(15000);
+            EXPECT_EQ(HeardWhile(run, 1000), a) << "the voice plays on";
+        } else {
+            TFileCtl::SetProfile(two.c_str());
+        }
+        if (c.before == Before::Load) {
+            sound.Play(0);
+            EXPECT_EQ(HeardWhile(run, 1000), a) << "a load holds the file";
+            wave.Release();
+        }
+        sound.SetLoop(true);
+        sound.Play(0);
+        run(1500); // what the mixer had taken of a voice still playing
+        EXPECT_EQ(HeardWhile(run, 500), b);
+        EXPECT_EQ(wave.GetLength(), 5000);
+        sound.Detach();
+        run(1500); // the mixer's lead played out before the next case
+    }
     TFileCtl::SetProfile("");
 }
 
