@@ -76,6 +76,9 @@ void GameBox::Layout(TControl* parent, const char* text) {
     message_.SetFont(Resources().Font("fntMain"));
     message_.SetVertAlign(0);
     message_.SetAlign(0);
+    // The message is shown as it stands: an '&' in it (a folder's name in a
+    // path) is a character to read, not the mark of a key.
+    message_.SetStyle(message_.GetStyle() & ~TText::tsMnemonic);
     message_.SetText(FitText(message, clientWidth - kIconWidth - 2 * kBorder).c_str());
     const int32_t height = message_.GetTextHeight() + kButtonsHeight + 60;
     SetRect(60, 160, kWidth, height);
