@@ -138,11 +138,15 @@ std::string GameBox::FitText(const std::string& text, int32_t width) {
         line.clear();
         first = false;
     };
+    // Blanks alone make no line, and the message begins with its first
+    // word: the label would carry an empty first line's overflow into the
+    // next and break that one again.
+    const auto blankLine = [&] { return WithoutTrailingBlanks(line).empty(); };
     for (const Piece& piece : Pieces(text)) {
         if (width < 1 || fits(line + piece.text)) {
             line += piece.text;
         } else {
-            if (!line.empty()) endLine();
+            if (!blankLine()) endLine();
             // A name wider than a whole line goes on over the next ones:
             // none of it is lost.
             std::string rest = piece.text;
@@ -156,9 +160,9 @@ std::string GameBox::FitText(const std::string& text, int32_t width) {
             }
             line = rest;
         }
-        if (piece.breaks) endLine();
+        if (piece.breaks && !(first && blankLine())) endLine();
     }
-    if (!line.empty()) endLine();
+    if (!blankLine()) endLine();
     message_.ReleaseFont();
     return fitted;
 }

@@ -180,6 +180,28 @@ TEST_F(GameBoxes, AnAmpersandInAPathIsShown) {
     Stop();
 }
 
+// The lines the box makes are the lines the label shows: no line of blanks
+// alone, and no empty first line, which the label's wrap would follow by
+// breaking the next line again at its first blank.
+TEST_F(GameBoxes, TheLabelShowsTheBoxsLinesAsTheyAre) {
+    Start();
+    const std::string name(120, 'n');
+    for (const std::string& text : std::vector<std::string>{
+             "\r\nThe file /home/anna/saves/keeper.sav exists already. Write over it?",
+             "\nA long line of many words that goes on and on well past the end of the box",
+             "   " + name + " is not there.", "Not there: \n   " + name + " at all."}) {
+        SCOPED_TRACE(text);
+        TQuestionBox box;
+        box.Layout(&App(), text.c_str());
+        const std::string set = box.Message().GetText();
+        EXPECT_EQ(std::string(box.Message().GetWrappedText()), set);
+        EXPECT_NE(set.substr(0, 2), "\r\n") << "no empty first line";
+        EXPECT_EQ(set.find("\r\n\r\n"), std::string::npos) << "no line of blanks alone";
+        box.Close();
+    }
+    Stop();
+}
+
 TEST_F(GameBoxes, EnterAndEscapeAnswer) {
     Start();
     const struct {
