@@ -202,6 +202,19 @@ TEST_F(GameBoxes, TheLabelShowsTheBoxsLinesAsTheyAre) {
     Stop();
 }
 
+// A '[' ends every text the label draws, measures and wraps, so a path
+// through a folder such as "games [old]" loses the rest of the message, the
+// question included. Off until the box has a way to show the character.
+TEST_F(GameBoxes, DISABLED_ABracketInAPathCutsNothing) {
+    Start();
+    TQuestionBox box;
+    box.Layout(&App(), "The file /home/anna/games [old]/keeper.sav exists already. Write over it?");
+    const std::string shown = box.Message().GetWrappedText();
+    EXPECT_NE(shown.find("Write over it?"), std::string::npos) << shown;
+    box.Close();
+    Stop();
+}
+
 TEST_F(GameBoxes, EnterAndEscapeAnswer) {
     Start();
     const struct {
