@@ -33,17 +33,20 @@ bool DrawsBefore(const TRoomElement* a, float za, const TRoomElement* b, float z
     return za > zb;
 }
 
-// Where the background does not cover the clip, black lies under the sky: the
-// room draws straight into the display, so a missing picture would leave what
-// was there before (the menu, a box that closed) under the room's objects.
+// Black lies under the sky wherever the background's opaque lower part does
+// not cover the clip: the room draws straight into the display, so a missing
+// picture, or one with holes, would leave what was there before (the menu, a
+// box that closed) under the room's objects. These are the rows the sky is
+// drawn into.
 void BlankUncovered(const RoomSurface& view, const RleSprite16* background, int32_t x, int32_t y) {
     const ClipRect& clip = view.clip;
-    if (background && x <= clip.left && y <= clip.top &&
-        int64_t{x} + background->width >= clip.right &&
+    int32_t bottom = clip.bottom;
+    if (background && x <= clip.left && int64_t{x} + background->width >= clip.right &&
         int64_t{y} + background->height >= clip.bottom)
-        return;
+        bottom = static_cast<int32_t>(
+            std::clamp<int64_t>(int64_t{y} + background->OpaqueFrom(), clip.top, clip.bottom));
     const size_t bytes = size_t(clip.right - clip.left) * 2;
-    for (int32_t row = clip.top; row < clip.bottom; ++row)
+    for (int32_t row = clip.top; row < bottom; ++row)
         std::memset(view.surface.PixelAddress(clip.left, row), 0, bytes);
 }
 

@@ -76,6 +76,9 @@ void GameBox::Layout(TControl* parent, const char* text) {
     message_.SetFont(Resources().Font("fntMain"));
     message_.SetVertAlign(0);
     message_.SetAlign(0);
+    // The message is shown as it stands: an '&' in it (a folder's name in a
+    // path) is a character to read, not the mark of a key.
+    message_.SetStyle(message_.GetStyle() & ~TText::tsMnemonic);
     message_.SetText(FitText(message, clientWidth - kIconWidth - 2 * kBorder).c_str());
     const int32_t height = message_.GetTextHeight() + kButtonsHeight + 60;
     SetRect(60, 160, kWidth, height);
@@ -135,11 +138,15 @@ std::string GameBox::FitText(const std::string& text, int32_t width) {
         line.clear();
         first = false;
     };
+    // Blanks alone make no line, and the message begins with its first
+    // word: the label would carry an empty first line's overflow into the
+    // next and break that one again.
+    const auto blankLine = [&] { return WithoutTrailingBlanks(line).empty(); };
     for (const Piece& piece : Pieces(text)) {
         if (width < 1 || fits(line + piece.text)) {
             line += piece.text;
         } else {
-            if (!line.empty()) endLine();
+            if (!blankLine()) endLine();
             // A name wider than a whole line goes on over the next ones:
             // none of it is lost.
             std::string rest = piece.text;
@@ -153,9 +160,9 @@ std::string GameBox::FitText(const std::string& text, int32_t width) {
             }
             line = rest;
         }
-        if (piece.breaks) endLine();
+        if (piece.breaks && !(first && blankLine())) endLine();
     }
-    if (!line.empty()) endLine();
+    if (!blankLine()) endLine();
     message_.ReleaseFont();
     return fitted;
 }

@@ -53,14 +53,15 @@ public:
     TPanel& IconPanel() { return iconPanel_; }
     int32_t Result() const { return result_; }
 
-private:
-    // The height of the caption bar and the strip docked under it.
-    int32_t BarsHeight() const;
     // `text` broken into lines of at most `width` pixels in the message's
     // font: at blanks, and in a word too long for a line (a file's path)
     // after its folders' separators, so that a name is never cut by the
-    // box's edge.
+    // box's edge. Layout's step, for the tests as well.
     std::string FitText(const std::string& text, int32_t width);
+
+private:
+    // The height of the caption bar and the strip docked under it.
+    int32_t BarsHeight() const;
 
     const Kind& kind_;
     TLabel message_;

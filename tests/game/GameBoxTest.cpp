@@ -131,6 +131,90 @@ TEST_F(GameBoxes, APathBreaksAfterItsFoldersAndKeepsItsName) {
     Stop();
 }
 
+// The numbers of both boxes: 520 wide, centred on the parent, the icon's
+// strip 64 wide at the left, the buttons' row 46 high at the bottom with its
+// two 150 x 30 buttons at (30, 0) and (190, 0), the height the message's
+// lines plus 46 plus 60 (a path broken over lines counting each); the error
+// box's caption from txtMain, the question's none.
+TEST_F(GameBoxes, TheNumbersOfBothBoxes) {
+    Start();
+    const std::string path = "The file /home/anna/" + std::string(60, 'f') + "/" +
+                             std::string(50, 's') + "/keeper.sav is damaged.";
+    for (const char* text : {"short", path.c_str()}) {
+        for (bool question : {false, true}) {
+            SCOPED_TRACE(std::string(question ? "question: " : "error: ") + text);
+            TErrorBox error;
+            TQuestionBox ask;
+            GameBox& box = question ? static_cast<GameBox&>(ask) : error;
+            box.Layout(&App(), text);
+            EXPECT_STREQ(box.GetTitle().c_str(), question ? "" : "Error");
+            EXPECT_EQ(box.GetWidth(), 520);
+            EXPECT_EQ(box.GetHeight(), box.Message().GetTextHeight() + 46 + 60);
+            EXPECT_EQ(box.GetX(), (App().GetWidth() - 520) / 2);
+            EXPECT_EQ(box.GetY(), (App().GetHeight() - box.GetHeight()) / 2);
+            EXPECT_EQ(box.IconPanel().GetX(), 0);
+            EXPECT_EQ(box.IconPanel().GetWidth(), 64);
+            EXPECT_EQ(box.Buttons().GetHeight(), 46);
+            for (TTextButtonEx* button : {&box.First(), &box.Second()}) {
+                EXPECT_EQ(button->GetY(), 0);
+                EXPECT_EQ(button->GetWidth(), 150);
+                EXPECT_EQ(button->GetHeight(), 30);
+            }
+            box.Close();
+        }
+    }
+    Stop();
+}
+
+// What a box says is shown as it stands: an '&' in a folder's name is a
+// character to read, not the mark of a key that hides itself.
+TEST_F(GameBoxes, AnAmpersandInAPathIsShown) {
+    Start();
+    TQuestionBox box;
+    box.Layout(&App(), "The file /home/anna/R&D/keeper.sav exists already.");
+    TLabel& message = box.Message();
+    EXPECT_EQ(message.GetWrappedText(),
+              std::string("The file /home/anna/R&D/keeper.sav exists already."));
+    EXPECT_EQ(message.GetMnemonic(), 0xFFFF) << "no key's mark";
+    box.Close();
+    Stop();
+}
+
+// The lines the box makes are the lines the label shows: no line of blanks
+// alone, and no empty first line, which the label's wrap would follow by
+// breaking the next line again at its first blank.
+TEST_F(GameBoxes, TheLabelShowsTheBoxsLinesAsTheyAre) {
+    Start();
+    const std::string name(120, 'n');
+    for (const std::string& text : std::vector<std::string>{
+             "\r\nThe file /home/anna/saves/keeper.sav exists already. Write over it?",
+             "\nA long line of many words that goes on and on well past the end of the box",
+             "   " + name + " is not there.", "Not there: \n   " + name + " at all."}) {
+        SCOPED_TRACE(text);
+        TQuestionBox box;
+        box.Layout(&App(), text.c_str());
+        const std::string set = box.Message().GetText();
+        EXPECT_EQ(std::string(box.Message().GetWrappedText()), set);
+        EXPECT_NE(set.substr(0, 2), "\r\n") << "no empty first line";
+        EXPECT_EQ(set.find("\r\n\r\n"), std::string::npos) << "no line of blanks alone";
+        box.Close();
+    }
+    Stop();
+}
+
+// A '[' ends every text the label draws, measures and wraps, so a path
+// through a folder such as "games [old]" loses the rest of the message, the
+// question included. Off until the box has a way to show the character.
+TEST_F(GameBoxes, DISABLED_ABracketInAPathCutsNothing) {
+    Start();
+    TQuestionBox box;
+    box.Layout(&App(), "The file /home/anna/games [old]/keeper.sav exists already. Write over it?");
+    const std::string shown = box.Message().GetWrappedText();
+    EXPECT_NE(shown.find("Write over it?"), std::string::npos) << shown;
+    box.Close();
+    Stop();
+}
+
 TEST_F(GameBoxes, EnterAndEscapeAnswer) {
     Start();
     const struct {

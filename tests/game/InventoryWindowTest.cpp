@@ -183,6 +183,86 @@ TEST_F(InventoryWindowTest, ARightClickOnAnItemLooksAtIt) {
     Stop();
 }
 
+// The right click on the slots leaves the window's other ways alone: a left
+// click outside hides it and goes no further (no DoRoomAction), a right one
+// outside leaves it up and reaches no script while the room is busy under
+// it; a right click where the held item's slot lies lets it go and looks at
+// it, and a look whose script removes the item or hides the window leaves
+// nothing behind.
+TEST_F(InventoryWindowTest, RightClicksBesideTheOtherWays) {
+    StartWithItems();
+    ASSERT_TRUE(Run("function Game.DoExamine(e)"
+                    "  if e == Key then Error('key') elseif e == Lamp then Error('lamp')"
+                    "  else Error('other') end"
+                    "  if Gone then Engine.RemInventoryItem(1) end"
+                    "  if Hide then Engine.InventoryHide() end end "
+                    "function Game.DoRoomExamine() Error('room examine') end "
+                    "function Game.DoRoomAction() Error('room action') end"));
+    const auto middle = [](int32_t slot) {
+        TRectArea r;
+        View().SlotControl(slot).GetScreenRect(r);
+        return TPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    };
+    const HWND window = TDispDev::Global().GetWindow();
+    const auto click = [window](platform::MouseButton button, TPoint at) {
+        platform::InjectMouseMove(window, at.x, at.y);
+        for (bool down : {true, false}) {
+            platform::InjectMouseButton(window, button, down, at.x, at.y);
+            RunTicks(2);
+        }
+    };
+    platform::InjectMouseMove(window, middle(5).x, middle(5).y);
+    RunTicks(2);
+    GameWorld& world = *App().World();
+    const auto right = platform::MouseButton::Right, left = platform::MouseButton::Left;
+    const TPoint outside(20, 20);
+    const struct {
+        const char* what;
+        const char* script; // run first
+        bool holdKey;
+        platform::MouseButton button;
+        bool onKey; // on the key's slot, else outside the window
+        std::vector<std::string> said;
+        bool visible, held;
+        std::string shown;
+    } cases[] = {
+        {"right on the held key's slot", "", true, right, true, {"key"}, true, false, "xxx-"},
+        {"right outside", "", false, right, false, {}, true, false, "xxx-"},
+        {"left outside", "", false, left, false, {}, false, false, "xxx-"},
+        {"a look that removes the key",
+         "Gone = 1",
+         false,
+         right,
+         true,
+         {"key"},
+         true,
+         false,
+         "xx--"},
+        {"a look that hides the window",
+         "Gone = nil Hide = 1",
+         false,
+         right,
+         true,
+         {"lamp"},
+         false,
+         false,
+         "xx--"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(Run(c.script));
+        Game().ShowInventory();
+        if (c.holdKey) world.TakeItem(View().SlotAt(0));
+        platform::ClearMessageBoxLog();
+        click(c.button, c.onKey ? middle(0) : outside);
+        EXPECT_EQ(Boxes(), c.said);
+        EXPECT_EQ(Game().InventoryVisible(), c.visible);
+        EXPECT_EQ(world.HeldRecord() != nullptr, c.held);
+        EXPECT_EQ(Shown(), c.shown);
+    }
+    Stop();
+}
+
 TEST_F(InventoryWindowTest, ClearDropsTheHeldItemBeforeTheRecordsGo) {
     StartWithItems();
     Click(0);

@@ -11,6 +11,7 @@
 #include "gdl/bitmap.h"
 #include "gdl/pixelformat.h"
 
+#include <filesystem>
 #include <limits>
 
 namespace {
@@ -371,10 +372,42 @@ INSTANTIATE_TEST_SUITE_P(Depths, DeepDisplay, ::testing::Values(24, 32));
 
 } // namespace
 
+// The room over a display that still holds an old screen (the menu, a box
+// that has closed), nothing under the room painting, as under the game's own
+// room; a frame is compared with the layers composed over black.
+class RoomOverOldScreen : public RoomTest {
+protected:
+    void SetUp() override {
+        RoomTest::SetUp();
+        root.SetHollow(1);
+    }
+    void FillOldScreen() {
+        const GdlDeviceContext* d = GDL_liveDC(display.GetContext());
+        for (int32_t y = 0; y < 600; ++y)
+            for (int32_t x = 0; x < 800; ++x)
+                std::memcpy(d->surface + int64_t(y) * d->mode.bytesPerLine + x * 2, "\x34\x12", 2);
+    }
+    // `im` with its top-left corner at (left, top) over `ref`, cut at the room's edge.
+    static void Put(std::vector<int32_t>& ref, const tools::RgbaImage& im, int32_t left,
+                    int32_t top) {
+        for (int32_t y = 0; y < im.height && top + y < 600; ++y)
+            for (int32_t x = 0; x < im.width && left + x < 800; ++x)
+                if (const int32_t p = worldtest::ImagePixel(im, x, y); p >= 0)
+                    ref[size_t(top + y) * 800 + left + x] = p;
+    }
+    int32_t Wrong(const std::vector<int32_t>& ref) {
+        int32_t wrong = 0;
+        for (int32_t y = 0; y < 600; ++y)
+            for (int32_t x = 0; x < 800; ++x)
+                if (At(x, y) != ref[size_t(y) * 800 + x]) ++wrong;
+        return wrong;
+    }
+};
+
 // The room draws straight into the display: where its background picture is
 // missing, or does not reach, it shows black under its objects, never what
 // was drawn there before (the menu, a box that has closed).
-TEST_F(RoomTest, WhereNoBackgroundIsDrawnTheRoomIsBlack) {
+TEST_F(RoomOverOldScreen, WhereNoBackgroundIsDrawnTheRoomIsBlack) {
     const tools::RgbaImage object =
         Pattern(40, 30, 3, [](int32_t x, int32_t y) { return (x + y) % 7 == 0; });
     const tools::RgbaImage small = Pattern(200, 100, 2, [](int32_t, int32_t) { return false; });
@@ -384,8 +417,6 @@ TEST_F(RoomTest, WhereNoBackgroundIsDrawnTheRoomIsBlack) {
     } cases[] = {// the file is written only for the second case
                  {"missing background", false},
                  {"background smaller than the room", true}};
-    // Nothing under the room paints, as under the game's own room.
-    root.SetHollow(1);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         tools::RlaWriter backFile, objectFile;
@@ -397,26 +428,62 @@ TEST_F(RoomTest, WhereNoBackgroundIsDrawnTheRoomIsBlack) {
         MakeRoom();
         room->EnterRoom("test", nullptr);
         AddObject(*room);
-        // What the display held before the room was drawn.
-        const GdlDeviceContext* d = GDL_liveDC(display.GetContext());
-        for (int32_t y = 0; y < 600; ++y)
-            for (int32_t x = 0; x < 800; ++x)
-                std::memcpy(d->surface + int64_t(y) * d->mode.bytesPerLine + x * 2, "\x34\x12", 2);
+        FillOldScreen();
         Frame();
         std::vector<int32_t> ref(800 * 600, 0);
-        const auto put = [&](const tools::RgbaImage& im, int32_t left, int32_t top) {
-            for (int32_t y = 0; y < im.height; ++y)
-                for (int32_t x = 0; x < im.width; ++x)
-                    if (const int32_t p = worldtest::ImagePixel(im, x, y); p >= 0)
-                        ref[size_t(top + y) * 800 + left + x] = p;
-        };
-        if (c.withBackground) put(small, 300, 250);
-        put(object, 105, 406);
-        int32_t wrong = 0;
-        for (int32_t y = 0; y < 600; ++y)
-            for (int32_t x = 0; x < 800; ++x)
-                if (At(x, y) != ref[size_t(y) * 800 + x]) ++wrong;
-        EXPECT_EQ(wrong, 0);
+        if (c.withBackground) Put(ref, small, 300, 250);
+        Put(ref, object, 105, 406);
+        EXPECT_EQ(Wrong(ref), 0);
+        room.reset();
+        DrainDeleteLater();
+    }
+}
+
+// Under the sky the room lays black first wherever its background does not
+// hide the display: the sky and the background's opaque pixels come out as
+// ever, and neither a missing or offset picture nor a hole in one below the
+// sky shows what the display held before.
+TEST_F(RoomOverOldScreen, UnderTheSkyNothingOfThePreviousScreenShows) {
+    const tools::RgbaImage sky = Pattern(800, 350, 1, [](int32_t, int32_t) { return false; });
+    const tools::RgbaImage small = Pattern(200, 100, 2, [](int32_t, int32_t) { return false; });
+    const auto holes = [](bool below) {
+        return Pattern(800, 600, 2, [below](int32_t x, int32_t y) {
+            return y < 200 || (below && x == 10 && y == 500);
+        });
+    };
+    const tools::RgbaImage whole = holes(false), holed = holes(true);
+    const struct {
+        const char* what;
+        const tools::RgbaImage* back; // null: no file
+        int32_t x, y;
+    } cases[] = {
+        {"sky over the background's open top", &whole, 0, 0},
+        {"missing background", nullptr, 0, 0},
+        {"small background reaching into the sky", &small, 300, 250},
+        {"background moved right", &whole, 10, 0},
+        {"a hole below the sky", &holed, 0, 0},
+    };
+    tools::RlaWriter skyFile;
+    skyFile.AddSprite(0, sky);
+    WriteRla("int/all/pictures/Global/LocItem.rla", skyFile);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(dir.Path() / "res/test/back.rla");
+        if (c.back) {
+            tools::RlaWriter backFile;
+            backFile.AddSprite(0, *c.back, c.x, c.y);
+            WriteRla("test/back.rla", backFile);
+        }
+        WriteIndex("[Pictures]\r\nrlatestBack=test\\back.rla\r\n");
+        MakeRoom();
+        room->EnterRoom("test", nullptr);
+        room->GetSky().SetImage(0);
+        FillOldScreen();
+        Frame();
+        std::vector<int32_t> ref(800 * 600, 0);
+        Put(ref, sky, 0, 0);
+        if (c.back) Put(ref, *c.back, c.x, c.y);
+        EXPECT_EQ(Wrong(ref), 0);
         room.reset();
         DrainDeleteLater();
     }

@@ -97,6 +97,30 @@ TEST_F(Hints, ShownAfterFiveFiringsThenAtOnceWithinTheGracePeriod) {
     EXPECT_FALSE(hint.IsVisible());
 }
 
+// A hint that waits follows the pointer only inside its own control: moved
+// on into the next control before it came up, the pointer takes the next
+// control's hint, which waits its own delay and comes up where the pointer
+// rests there; once up it stays put while the pointer moves on inside.
+TEST_F(Hints, AWaitingHintDoesNotFollowIntoTheNextControl) {
+    MoveTo(120, 120);
+    Fire(2);
+    MoveTo(170, 125);
+    Fire(2);
+    EXPECT_EQ(hint.GetOwner(), &second);
+    EXPECT_FALSE(hint.IsVisible());
+    MoveTo(180, 130);
+    Fire(3);
+    ASSERT_TRUE(hint.IsVisible());
+    EXPECT_STREQ(hint.GetLabel().GetText(), "abc");
+    TRectArea r;
+    hint.GetScreenRect(r);
+    EXPECT_EQ(r, (TRectArea{180, 162, 198, 176}));
+    MoveTo(185, 135);
+    Frame();
+    hint.GetScreenRect(r);
+    EXPECT_EQ(r, (TRectArea{180, 162, 198, 176}));
+}
+
 TEST_F(Hints, LeavingEarlyShowsNothing) {
     MoveTo(120, 120);
     Fire(3);
