@@ -41,6 +41,15 @@ std::vector<Piece> Pieces(const std::string& text) {
     return pieces;
 }
 
+// The label's text ends at a '[' (its mark-up), which a host's path may hold:
+// the box would lose the rest of its message, the question with it. Round
+// brackets stand in for square ones there.
+std::string WithoutMarkUp(std::string text) {
+    for (char& c : text)
+        c = c == '[' ? '(' : c == ']' ? ')' : c;
+    return text;
+}
+
 std::string WithoutTrailingBlanks(std::string line) {
     while (!line.empty() && line.back() == ' ')
         line.pop_back();
@@ -79,7 +88,8 @@ void GameBox::Layout(TControl* parent, const char* text) {
     // The message is shown as it stands: an '&' in it (a folder's name in a
     // path) is a character to read, not the mark of a key.
     message_.SetStyle(message_.GetStyle() & ~TText::tsMnemonic);
-    message_.SetText(FitText(message, clientWidth - kIconWidth - 2 * kBorder).c_str());
+    message_.SetText(
+        FitText(WithoutMarkUp(message), clientWidth - kIconWidth - 2 * kBorder).c_str());
     const int32_t height = message_.GetTextHeight() + kButtonsHeight + 60;
     SetRect(60, 160, kWidth, height);
     GetClientRect(area);

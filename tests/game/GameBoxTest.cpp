@@ -202,15 +202,16 @@ TEST_F(GameBoxes, TheLabelShowsTheBoxsLinesAsTheyAre) {
     Stop();
 }
 
-// A '[' ends every text the label draws, measures and wraps, so a path
-// through a folder such as "games [old]" loses the rest of the message, the
-// question included. Off until the box has a way to show the character.
-TEST_F(GameBoxes, DISABLED_ABracketInAPathCutsNothing) {
+// A '[' ends every text the label draws, measures and wraps: a path through
+// a folder such as "games [old]" must not take the rest of the message, the
+// question included, with it.
+TEST_F(GameBoxes, ABracketInAPathCutsNothing) {
     Start();
     TQuestionBox box;
     box.Layout(&App(), "The file /home/anna/games [old]/keeper.sav exists already. Write over it?");
     const std::string shown = box.Message().GetWrappedText();
     EXPECT_NE(shown.find("Write over it?"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("games (old)/"), std::string::npos) << shown;
     box.Close();
     Stop();
 }
