@@ -169,19 +169,28 @@ void TTextSequence::BuildItems() {
     int32_t top = 0;
     int32_t last = 0;
     int32_t highest = INT32_MAX;
+    int64_t lowest = INT64_MIN;
     for (int32_t n = 0; ini_ && ini_->FindSection(("Item" + std::to_string(n)).c_str()); ++n) {
         const int32_t height = BuildItem("Item" + std::to_string(n), top);
         // A section that builds nothing leaves the space of the item before.
         if (height >= 0) {
             last = height;
             highest = std::min(highest, top);
+            lowest = std::max(lowest, int64_t{top} + height);
         }
         // Offsets are the settings' numbers: the top stays at the end of the
         // range it reaches.
         top = SatAdd(top, last);
     }
     contentHeight_ = top;
-    leadIn_ = highest != INT32_MAX && highest > 0 ? highest : 0;
+    // The content's height counts the empty space above its highest item:
+    // content that starts below the top ends once its lowest edge (or the
+    // space the settings leave after it) has passed the top, not that space
+    // later on an empty screen. An item may stand above the one before it,
+    // so the lowest edge is the items' own, not the running top.
+    endDistance_ = contentHeight_;
+    if (highest != INT32_MAX && highest > 0)
+        endDistance_ = std::max(int64_t{contentHeight_}, lowest) - highest;
     textResource_.reset();
     if (ini_) ini_->Detach();
 }
@@ -346,10 +355,7 @@ int TTextSequence::OnScrollTimer(TObject*, TEvent*) {
             if (y < -int64_t{contentHeight_}) item->SetPos(item->GetX(), GetHeight());
             continue;
         }
-        // The content's height counts the empty space above its first item:
-        // the screen ends once the content's end has passed the top, not
-        // that space later on an empty screen.
-        if (y >= -(int64_t{contentHeight_} - leadIn_)) continue;
+        if (y >= -endDistance_) continue;
         // The screen has ended: the rest of the step would only move items
         // of a closed form.
         OnClick(this, nullptr);

@@ -3,8 +3,8 @@
 // music, all described by one settings resource (section Global, then one
 // section per item: Item0, Item1 ...). The game shows its credits so. The
 // screen ends on a left button release, on Esc, or, with looping off, once
-// the content has scrolled off the top: when its end has passed the top,
-// whatever space lay above its first item at the start.
+// the content has scrolled off the top: when its lowest line has passed the
+// top, whatever space lay above its highest item at the start.
 #pragma once
 
 #include "foundation/TColor.h"
@@ -114,9 +114,10 @@ private:
     std::vector<ImageItem> images_;
     std::vector<AnimItem> anims_;
     int32_t contentHeight_ = 0;
-    // The empty space above the highest item at the start (0 when an item
-    // starts at the top or above it).
-    int32_t leadIn_ = 0;
+    // How far above the top an item passes before the screen ends without
+    // looping: the content's height, less the empty space above the highest
+    // item when the content starts below the top.
+    int64_t endDistance_ = 0;
     int32_t scrollMs_ = kDefaultScrollMs;
     TSound sound_;
     TImage backImage_;

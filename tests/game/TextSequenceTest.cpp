@@ -162,6 +162,67 @@ TEST_F(TextSequenceTest, TheScreenEndsAsItsLastLineLeavesWhereverTheContentStart
     Stop();
 }
 
+// A later item may climb above the one before it (a negative offset): the
+// screen still ends only once its lowest line has left the top, the step
+// after, whatever space lay above the content.
+TEST_F(TextSequenceTest, TheScreenWaitsForItsLowestLineWhereverTheItemsStand) {
+    const struct { int32_t first, second; } layouts[] = {{620, -100}, {100, -50}};
+    std::vector<std::string> cases;
+    for (const auto& l : layouts)
+        cases.push_back(kGlobal + "Loop=no\r\n" + TextItem(0, l.first) + TextItem(1, l.second));
+    StartWith(cases);
+    for (int n = 0; n < int(cases.size()); ++n) {
+        SCOPED_TRACE(layouts[n].second);
+        auto screen = Load(n);
+        const std::vector<TGraphic*> items = screen->Items();
+        int steps = 0, gone = 0;
+        while (screen->IsVisible() && steps < 5000) {
+            Step(*screen);
+            ++steps;
+            bool all = true;
+            for (TGraphic* item : items)
+                all = all && item->GetY() + item->GetHeight() <= 0;
+            if (all && !gone) gone = steps;
+        }
+        ASSERT_NE(gone, 0);
+        EXPECT_EQ(steps, gone + 1);
+        screen->Close();
+    }
+    Stop();
+}
+
+// Content that starts at the top or above it ends the step an item passes
+// the content's height above the top, as the settings' numbers give it.
+TEST_F(TextSequenceTest, ContentFromTheTopOrAboveEndsWhereAnItemPassesItsHeight) {
+    const struct {
+        int32_t first;
+        int steps;
+    } cases[] = {
+        // Tops 0 and 30, height 50: the first item passes -50 at step 51.
+        {0, 51},
+        // Tops -30 and 0, height 20: the first item is past -20 at once.
+        {-30, 1},
+        // Tops -10 and 20, height 40: -10 passes -40 at step 31.
+        {-10, 31},
+    };
+    std::vector<std::string> texts;
+    for (const auto& c : cases)
+        texts.push_back(kGlobal + "Loop=no\r\n" + TextItem(0, c.first) + TextItem(1, 10));
+    StartWith(texts);
+    for (int n = 0; n < int(texts.size()); ++n) {
+        SCOPED_TRACE(cases[n].first);
+        auto screen = Load(n);
+        int steps = 0;
+        while (screen->IsVisible() && steps < 1000) {
+            Step(*screen);
+            ++steps;
+        }
+        EXPECT_EQ(steps, cases[n].steps);
+        screen->Close();
+    }
+    Stop();
+}
+
 TEST_F(TextSequenceTest, NothingScrollsWithoutItemsAndAClickOrEscEndsTheScreen) {
     StartWith({kGlobal + "Loop=no\r\n"});
     for (int way = 0; way < 3; ++way) {

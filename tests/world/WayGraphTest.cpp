@@ -71,6 +71,11 @@ TEST(WayFinder, EdgeCases) {
     graph.AddLine({5, 0, 0}, {6, 0, 0});                              // an island
     EXPECT_EQ(finder.FindPath({0.1f, 0, 0}, {-0.2f, 0, 0}), nullptr); // one node
     EXPECT_EQ(finder.FindPath({0, 0, 0}, {6, 0, 0}), nullptr);        // no route
+    // Lines meet only where a node already is: one that starts in the
+    // middle of another is not joined to it.
+    graph.AddLine({0.5f, 0, 0}, {0.5f, 0, 3});
+    EXPECT_EQ(graph.NodeCount(), 6);
+    EXPECT_EQ(finder.FindPath({0.5f, 0, 3}, {0, 0, 0}), nullptr);
     for (int32_t i = 0; i < graph.NodeCount(); ++i)
         EXPECT_EQ(graph.GetNode(i)->flags, 0u);
 
