@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
+#include <utility>
 
 namespace {
 constexpr const char* kSource = "Int\\All\\Source\\Room";
@@ -37,8 +38,9 @@ bool DrawsBefore(const TRoomElement* a, float za, const TRoomElement* b, float z
 // not cover the clip: the room draws straight into the display, so a missing
 // picture, or one with holes, would leave what was there before (the menu, a
 // box that closed) under the room's objects. These are the rows the sky is
-// drawn into.
-void BlankUncovered(const RoomSurface& view, const RleSprite16* background, int32_t x, int32_t y) {
+// drawn into; those the sky fills itself (`skyRows`) need no black.
+void BlankUncovered(const RoomSurface& view, const RleSprite16* background, int32_t x, int32_t y,
+                    std::pair<int32_t, int32_t> skyRows) {
     const ClipRect& clip = view.clip;
     int32_t bottom = clip.bottom;
     if (background && x <= clip.left && int64_t{x} + background->width >= clip.right &&
@@ -46,8 +48,13 @@ void BlankUncovered(const RoomSurface& view, const RleSprite16* background, int3
         bottom = static_cast<int32_t>(
             std::clamp<int64_t>(int64_t{y} + background->OpaqueFrom(), clip.top, clip.bottom));
     const size_t bytes = size_t(clip.right - clip.left) * 2;
-    for (int32_t row = clip.top; row < bottom; ++row)
+    for (int32_t row = clip.top; row < bottom; ++row) {
+        if (row >= skyRows.first && row < skyRows.second) {
+            row = skyRows.second - 1;
+            continue;
+        }
         std::memset(view.surface.PixelAddress(clip.left, row), 0, bytes);
+    }
 }
 
 } // namespace
@@ -504,7 +511,9 @@ void TRoom::DrawDirect(const TRectArea& deviceClip) {
     const int32_t frameX = frame ? SatAdd(view.originX, frame->x) : 0;
     const int32_t frameY = frame ? SatAdd(view.originY, frame->y) : 0;
     GDL_beginPixelAccess();
-    BlankUncovered(view, frame, frameX, frameY);
+    const std::pair<int32_t, int32_t> skyRows =
+        sky_.IsVisible() ? sky_.RowsFilled(view.originY) : std::pair<int32_t, int32_t>{0, 0};
+    BlankUncovered(view, frame, frameX, frameY, skyRows);
     if (sky_.IsVisible()) {
         canvas.SetTarget(&view.surface, SkyClip(view.clip, frame, frameX, frameY));
         sky_.DrawLayer(camera_, canvas, view.originX, view.originY);

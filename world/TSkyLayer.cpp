@@ -7,6 +7,7 @@
 #include "SpriteCanvas16.h"
 #include "TRoom.h"
 
+#include "foundation/Saturate.h"
 #include "gdl/draw.h"
 
 TSkyLayer::TSkyLayer() : surface_(kWidth, kHeight) {
@@ -67,6 +68,11 @@ int32_t TSkyLayer::Offset() const {
     int32_t offset = FloatToInt32(topSpeed_ * phase_) % kWidth;
     if (offset < 0) offset += kWidth;
     return offset;
+}
+
+std::pair<int32_t, int32_t> TSkyLayer::RowsFilled(int32_t originY) const {
+    if (!surface_.pixels || surface_.width < kWidth || surface_.height <= 0) return {0, 0};
+    return {originY, SatAdd(originY, surface_.height)};
 }
 
 void TSkyLayer::SetImage(int32_t group) {

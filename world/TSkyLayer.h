@@ -11,6 +11,7 @@
 #include "foundation/TTimer.h"
 
 #include <memory>
+#include <utility>
 
 class TSkyLayer : public TRoomElement {
 public:
@@ -42,6 +43,10 @@ public:
     float GetWrapLimit() const { return wrapLimit_; }
     float GetTopSpeed() const { return topSpeed_; }
     const Surface16& GetSurface() const { return surface_; }
+    // The rows below `originY` that the drawn sky fills from edge to edge
+    // (its two copies side by side); none without a picture or with one
+    // narrower than the room.
+    std::pair<int32_t, int32_t> RowsFilled(int32_t originY) const;
     TRlaFile& Pictures() { return pictures_; }
 
 private:
