@@ -1,0 +1,271 @@
+// Where the keeper is drawn among the things of the demo's rooms: the game
+// plays its own scripts, and on every way point and the middle of every way
+// line of both rooms (the cabin's door closed and open) the keeper must be
+// drawn in front of what stands behind him and behind what stands before
+// him. Where each thing stands is read off the pictures (the table below),
+// not off the scripts' numbers.
+#include "ReplayGame.h"
+#include "TempDir.h"
+
+#include "app/GameApp.h"
+#include "app/GameEntry.h"
+#include "play/GameWorld.h"
+#include "script/LuaScript.h"
+
+#include "Camera3D.h"
+#include "TActor.h"
+#include "TAnimObject.h"
+#include "TRoom.h"
+#include "foundation/TRef.h"
+#include "MemoryDesktop.h"
+
+#include "media/devices/TDispDev.h"
+#include "platform/File.h"
+#include "platform/Host.h"
+#include "platform/Kernel.h"
+#include "ui/TEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Where a thing stands in its room's picture: the screen row where it meets
+// the floor (for a thing on the wall, the wall's foot; on the sea, the sea's
+// edge). The camera looks down on the floor, so the lower that row, the
+// nearer the thing stands.
+struct Stance {
+    const char* room;
+    const char* element;
+    int32_t footRow;
+    const char* where;
+};
+
+const Stance kStances[] = {
+    {"Cabin", "lamp", 375, "on the back wall, whose foot is row 375"},
+    {"Cabin", "window", 375, "in the back wall"},
+    {"Cabin", "door", 375, "in the back wall: its picture ends at the wall's foot"},
+    {"Cabin", "radio", 375, "on the table, whose legs stand at the wall's foot"},
+    {"Cabin", "bed", 590, "at the front: its feet reach row 590"},
+    {"Cabin", "crate", 500, "at the front, right: its bottom is row 500"},
+    {"Shore", "boat", 340, "on the sea, beyond the surf along rows 338 to 342"},
+    {"Shore", "buoy", 340, "on the sea, beyond the surf"},
+    // The sign is painted into the background, so a keeper on its post's
+    // foot (row 470, the beach's west end) is drawn over it: the path it
+    // marks leaves the beach a step behind him.
+    {"Shore", "path", 460, "the way up to the cabin, behind the beach's west end"},
+};
+
+const Stance* StanceOf(const std::string& room, const std::string& element) {
+    for (const Stance& s : kStances)
+        if (room == s.room && element == s.element) return &s;
+    return nullptr;
+}
+
+// Positions that put an element behind or before everything else in the room
+// (the camera stands at z 0 and looks along +z).
+constexpr float kFarthest = 1000.0f, kNearest = 1.5f;
+
+// The finished game's settings, without the intro, the menu and the credits,
+// and with the zones outlined, so that where they are drawn shows too.
+constexpr const char* kDevSwitches = "[DEBUG]\r\nShowIntro=0\r\nShowZones=1\r\nShowTaskbar=0\r\n"
+                                     "ShowGameMenu=0\r\nShowDebugLabel=0\r\nShowCredits=0\r\n";
+
+struct Box {
+    int32_t left, top, right, bottom;
+    bool Empty() const { return left >= right || top >= bottom; }
+};
+
+Box BoxOf(TRoomElement& e) {
+    return {e.GetX(), e.GetY(), e.GetX() + e.GetWidth(), e.GetY() + e.GetHeight()};
+}
+
+// The part of both on the game screen.
+Box Overlap(const Box& a, const Box& b) {
+    return {std::max({a.left, b.left, 0}), std::max({a.top, b.top, 0}),
+            std::min({a.right, b.right, 800}), std::min({a.bottom, b.bottom, 600})};
+}
+
+class DemoDepth : public ::testing::Test {
+protected:
+    TEngine engine_{testsupport::MemoryDesktopOptions()};
+    testsupport::TempDir dir_;
+
+    void SetUp() override {
+        // Every copy of the demo has the same caption: its window lock lives
+        // in a folder of this test's own.
+        setenv("XDG_RUNTIME_DIR", dir_.File("run").c_str(), 1);
+        std::filesystem::create_directories(dir_.File("run"));
+        std::string error;
+        ASSERT_TRUE(testsupport::CopyGameTree(DEMO_TREE, dir_.File("game"), &error)) << error;
+        dir_.Write("e/Adventuredev.ini", kDevSwitches);
+        platform::SetProgramPathForTests(dir_.File("game/adventure").c_str());
+        platform::MapDrive('E', dir_.File("e").c_str());
+        ASSERT_TRUE(GameSetUp());
+        App().Show();
+        RunTicks(10);
+        ASSERT_NE(App().World(), nullptr);
+        TRectArea screen;
+        App().GetScreenRect(screen);
+        left_ = screen.left;
+        top_ = screen.top;
+        // The pointer out of the way, in a corner where nothing stands.
+        platform::InjectMouseMove(TDispDev::Global().GetWindow(), left_ + 799, top_);
+    }
+    void TearDown() override {
+        if (!App().IsStarted()) return;
+        App().Close();
+        App().Shutdown();
+    }
+
+    static TRoom& Room() { return App().World()->RoomView(); }
+    static void Run(const std::string& script) {
+        ASSERT_TRUE(App().World()->MainState()->RunString(script.c_str())) << script;
+    }
+    // Lets the room draw what changed and presents it.
+    static void Settle() { RunTicks(6); }
+    platform::Frame Grab() const {
+        return platform::PresentedFrame(TDispDev::Global().GetWindow());
+    }
+    // Whether two frames agree inside `box` of the game screen.
+    bool Same(const platform::Frame& a, const platform::Frame& b, const Box& box) const {
+        for (int32_t y = box.top; y < box.bottom; ++y)
+            for (int32_t x = box.left; x < box.right; ++x) {
+                const size_t at = size_t(top_ + y) * size_t(a.width) + size_t(left_ + x);
+                if (a.pixels.at(at) != b.pixels.at(at)) return false;
+            }
+        return true;
+    }
+
+    // Nothing moves but the keeper: the animations stopped where they are.
+    static void HoldStill() {
+        for (int32_t i = 0; i < Room().ElementCount(); ++i)
+            if (auto* object = dynamic_cast<TAnimObject*>(Room().ElementAt(i)))
+                object->SetAnimMode(TAnimObject::amStopped);
+    }
+
+    // The room's way points and the middles of its way lines.
+    static std::vector<Point3D> Spots() {
+        const WayGraph& graph = Room().GetWayGraph();
+        std::vector<Point3D> spots;
+        for (int32_t i = 0; i < graph.NodeCount(); ++i) {
+            const WayNode* node = graph.GetNode(i);
+            spots.push_back(node->Position());
+            for (int32_t k = 0; k < node->neighbours.Count(); ++k) {
+                const WayNode* other = graph.GetNode(node->neighbours[k]);
+                if (node->neighbours[k] < i) continue;
+                spots.push_back(
+                    {(node->x + other->x) / 2, (node->y + other->y) / 2, (node->z + other->z) / 2});
+            }
+        }
+        return spots;
+    }
+
+    static int32_t IndexOf(const TRoomElement* element) {
+        for (int32_t i = 0; i < Room().ElementCount(); ++i)
+            if (Room().ElementAt(i) == element) return i;
+        return -1;
+    }
+
+    // The room's elements, but for the actors (each drawn where it walks),
+    // whose rectangle overlaps the keeper's.
+    static std::vector<TRef<TRoomElement>> Overlapping(TActor& keeper) {
+        std::vector<TRef<TRoomElement>> found;
+        for (int32_t i = 0; i < Room().ElementCount(); ++i) {
+            TRoomElement* e = Room().ElementAt(i);
+            if (e->GetType() != TRoomElement::tyActor && !Overlap(BoxOf(keeper), BoxOf(*e)).Empty())
+                found.emplace_back(e);
+        }
+        return found;
+    }
+
+    // The frame drawn with `element` at `position`.
+    platform::Frame DrawnWith(const TRef<TRoomElement>& element, const Point3D& position) {
+        if (TRoomElement* e = element.Get()) e->SetPosition(position);
+        Settle();
+        return Grab();
+    }
+
+    // The keeper at `spot`: every element whose rectangle overlaps his is
+    // drawn before him (earlier) when it stands behind him, and after him
+    // when it stands before him, in the room's order and on the screen.
+    void CheckSpot(const std::string& scene, const Point3D& spot) {
+        const TRef<TActor> keeper(Room().FindActor(1));
+        ASSERT_NE(keeper.Get(), nullptr);
+        keeper.Get()->SetPosition(spot);
+        Settle();
+        const platform::Frame shown = Grab();
+        Point3D feet = spot;
+        Room().GetCamera().Transform(feet);
+        Room().GetCamera().Project(feet);
+        ASSERT_NE(keeper.Get(), nullptr);
+        for (const TRef<TRoomElement>& element : Overlapping(*keeper.Get())) {
+            TRoomElement* e = element.Get();
+            ASSERT_NE(e, nullptr);
+            const Box box = Overlap(BoxOf(*keeper.Get()), BoxOf(*e));
+            const std::string name = e->GetName().c_str();
+            SCOPED_TRACE(scene + ": the keeper at (" + std::to_string(spot.x) + ", " +
+                         std::to_string(spot.y) + ", " + std::to_string(spot.z) +
+                         "), feet on row " + std::to_string(feet.y) + ", and " + name);
+            const Stance* stance = StanceOf(Room().GetName().c_str(), name);
+            if (!stance) {
+                ADD_FAILURE() << "the table does not say where it stands";
+                continue;
+            }
+            const bool before = float(stance->footRow) > feet.y;
+            SCOPED_TRACE(std::string(before ? "before him, " : "behind him, ") + stance->where);
+            overlapping_.insert(scene + ": " + name);
+            EXPECT_EQ(IndexOf(e) > IndexOf(keeper.Get()), before);
+            // The frame must be the one drawn with the element put behind
+            // (or before) everything, where those two differ.
+            const Point3D at = *e->GetPosition();
+            const platform::Frame behindAll = DrawnWith(element, {at.x, at.y, kFarthest});
+            const platform::Frame beforeAll = DrawnWith(element, {at.x, at.y, kNearest});
+            DrawnWith(element, at);
+            if (Same(behindAll, beforeAll, box)) continue; // no pixel of his on one of its
+            seen_.insert(scene + ": " + name);
+            EXPECT_TRUE(Same(shown, before ? beforeAll : behindAll, box));
+        }
+    }
+
+    void CheckRoom(const std::string& scene) {
+        HoldStill();
+        const std::vector<Point3D> spots = Spots();
+        ASSERT_GE(spots.size(), 8u);
+        for (const Point3D& spot : spots)
+            CheckSpot(scene, spot);
+    }
+
+    int32_t left_ = 0, top_ = 0;
+    // "scene: element" of the elements found overlapping the keeper, and of
+    // those where the screen showed which of the two was drawn over the other.
+    std::set<std::string> overlapping_, seen_;
+};
+
+TEST_F(DemoDepth, TheKeeperIsDrawnBetweenWhatStandsBehindAndWhatStandsBeforeHim) {
+    ASSERT_STREQ(Room().GetName().c_str(), "Cabin");
+    CheckRoom("the cabin, its door closed");
+    // Open, as the key leaves it: its last picture.
+    Run("Engine.SetObjectImage(Cabin.door.obj, Engine.GetObjectImageCount(Cabin.door.obj) - 1)");
+    CheckRoom("the cabin, its door open");
+    // The gull walks the beach on its own; the sky holds still.
+    Run("GoTo('Shore') Engine.HideActor(Gull.obj) Gull.obj = nil Sky.SetSpeed(0, 0)");
+    ASSERT_STREQ(Room().GetName().c_str(), "Shore");
+    CheckRoom("the shore");
+
+    // The screen told the order wherever the keeper covers a part of a thing
+    // behind him; the crate only ever overlaps him where neither has pixels.
+    for (const char* pair :
+         {"the cabin, its door closed: door", "the cabin, its door open: door",
+          "the cabin, its door closed: radio", "the cabin, its door closed: window",
+          "the shore: boat", "the shore: buoy", "the shore: path"})
+        EXPECT_EQ(seen_.count(pair), 1u) << pair;
+    EXPECT_EQ(overlapping_.count("the cabin, its door closed: crate"), 1u);
+}
+
+} // namespace
