@@ -1,9 +1,10 @@
 // Where the keeper is drawn among the things of the demo's rooms: the game
-// plays its own scripts, and on every way point and the middle of every way
-// line of both rooms (the cabin's door closed and open) the keeper must be
-// drawn in front of what stands behind him and behind what stands before
-// him. Where each thing stands is read off the pictures (the table below),
-// not off the scripts' numbers.
+// plays its own scripts, and on every way point and the middle and thirds of
+// every way line of both rooms (the cabin's door closed and open) the keeper
+// must be drawn in front of what stands behind him and behind what stands
+// before him, and a click must reach what is drawn on top. Where each thing
+// stands is read off the pictures (the tables below), not off the scripts'
+// numbers.
 #include "ReplayGame.h"
 #include "TempDir.h"
 
@@ -37,8 +38,8 @@ namespace {
 
 // Where a thing stands in its room's picture: the screen row where it meets
 // the floor (for a thing on the wall, the wall's foot; on the sea, the sea's
-// edge). The camera looks down on the floor, so the lower that row, the
-// nearer the thing stands.
+// edge). The camera looks level across the room from above the floor, so the
+// lower that row, the nearer the thing stands.
 struct Stance {
     const char* room;
     const char* element;
@@ -55,10 +56,12 @@ const Stance kStances[] = {
     {"Cabin", "crate", 500, "at the front, right: its bottom is row 500"},
     {"Shore", "boat", 340, "on the sea, beyond the surf along rows 338 to 342"},
     {"Shore", "buoy", 340, "on the sea, beyond the surf"},
-    // The sign is painted into the background, so a keeper on its post's
-    // foot (row 470, the beach's west end) is drawn over it: the path it
-    // marks leaves the beach a step behind him.
-    {"Shore", "path", 460, "the way up to the cabin, behind the beach's west end"},
+    // The path has no picture: it is the way up to the cabin, off the beach
+    // behind the sign, which is painted into the background. The keeper
+    // walking the beach over it (at the sign's post, row 470, and up the line
+    // from there) stands in front of the sign and of the way behind it, so a
+    // click on him is his: it counts as standing at the beach's back edge.
+    {"Shore", "path", 340, "the way up behind the sign, off the beach"},
 };
 
 const Stance* StanceOf(const std::string& room, const std::string& element) {
@@ -149,7 +152,9 @@ protected:
                 object->SetAnimMode(TAnimObject::amStopped);
     }
 
-    // The room's way points and the middles of its way lines.
+    // The room's way points, and the middle and both thirds of each of its
+    // way lines: a thing whose depth lies between a line's ends is passed
+    // there, and the thirds see him on both sides of it.
     static std::vector<Point3D> Spots() {
         const WayGraph& graph = Room().GetWayGraph();
         std::vector<Point3D> spots;
@@ -159,8 +164,10 @@ protected:
             for (int32_t k = 0; k < node->neighbours.Count(); ++k) {
                 const WayNode* other = graph.GetNode(node->neighbours[k]);
                 if (node->neighbours[k] < i) continue;
-                spots.push_back(
-                    {(node->x + other->x) / 2, (node->y + other->y) / 2, (node->z + other->z) / 2});
+                for (float t : {1.0f / 3, 0.5f, 2.0f / 3})
+                    spots.push_back({node->x + (other->x - node->x) * t,
+                                     node->y + (other->y - node->y) * t,
+                                     node->z + (other->z - node->z) * t});
             }
         }
         return spots;
@@ -241,6 +248,27 @@ protected:
             CheckSpot(scene, spot);
     }
 
+    // What a right click at (x, y) of the game screen examines: the name of
+    // the element the room hands to the script, or "floor".
+    std::string ExaminedAt(int32_t x, int32_t y) {
+        Run("Examined = nil");
+        const HWND window = TDispDev::Global().GetWindow();
+        platform::InjectMouseMove(window, left_ + x, top_ + y);
+        platform::InjectMouseButton(window, platform::MouseButton::Right, true, left_ + x,
+                                    top_ + y);
+        platform::InjectMouseButton(window, platform::MouseButton::Right, false, left_ + x,
+                                    top_ + y);
+        Settle();
+        platform::InjectMouseMove(window, left_ + 799, top_);
+        Settle();
+        LuaStateScope scope(App().World()->MainState()->State());
+        lua_beginblock();
+        const lua_Object value = lua_getglobal("Examined");
+        std::string name = lua_isstring(value) ? lua_getstring(value) : "(nothing)";
+        lua_endblock();
+        return name;
+    }
+
     int32_t left_ = 0, top_ = 0;
     // "scene: element" of the elements found overlapping the keeper, and of
     // those where the screen showed which of the two was drawn over the other.
@@ -266,6 +294,88 @@ TEST_F(DemoDepth, TheKeeperIsDrawnBetweenWhatStandsBehindAndWhatStandsBeforeHim)
           "the shore: boat", "the shore: buoy", "the shore: path"})
         EXPECT_EQ(seen_.count(pair), 1u) << pair;
     EXPECT_EQ(overlapping_.count("the cabin, its door closed: crate"), 1u);
+}
+
+// A click goes to what is drawn on top where it lands: to the keeper where
+// his picture covers a thing behind him, through him where his picture is
+// clear, and to a thing before him. Each place below is worked out from the
+// pictures: a thing's rectangle in the room's picture, and the keeper's
+// figure (80 x 230, his feet at its bottom middle, seen at 5 / z of that
+// size: the body 40 wide from row 60 to 155 of the figure, the head above
+// it, clear beside the body).
+struct Click {
+    const char* scene;
+    Point3D keeper;
+    int32_t x, y;
+    const char* examined;
+    const char* what;
+};
+
+const Click kClicks[] = {
+    // The keeper at the floor's right end, his feet on row 470 at x 600,
+    // his body x 575 to 625 from row 257 to 376; the door x 580 to 680 from
+    // row 185 to 375.
+    {"closed", {7, 0, 4}, 600, 300, "keeper", "his chest before the door"},
+    {"closed", {7, 0, 4}, 660, 300, "door", "the door beside him"},
+    {"closed", {7, 0, 4}, 645, 300, "door", "the door through his clear border"},
+    {"open", {7, 0, 4}, 600, 300, "keeper", "his chest before the open door"},
+    {"open", {7, 0, 4}, 660, 300, "door", "the open door beside him"},
+    // The crate, x 640 to 732 from row 436 to 500, beside his legs.
+    {"closed", {7, 0, 4}, 700, 480, "crate", "the crate beside him"},
+    // In the middle of the floor's front line his head (rows 195 to 250)
+    // covers the window's lower frame (the window down to row 214).
+    {"closed", {5, 0, 4}, 400, 205, "keeper", "his head before the window"},
+    {"closed", {5, 0, 4}, 460, 150, "window", "the window above him"},
+    // By the table: his body from x 275, the radio x 250 to 330, rows 254
+    // to 300.
+    {"closed", {4, 0, 4}, 300, 280, "keeper", "his chest before the radio"},
+    {"closed", {4, 0, 4}, 260, 280, "radio", "the radio through his clear border"},
+    {"closed", {3, 0, 4}, 100, 540, "bed", "the bed at the front"},
+    {"closed", {3, 0, 4}, 150, 120, "lamp", "the lamp on the wall"},
+    // On the shore: at the beach's west end he stands on the sign's post
+    // (his body x 75 to 125 down to row 376), before the way up (the path,
+    // x 20 to 180 from row 340), which takes the clicks around him.
+    {"shore", {2, 0, 4}, 100, 365, "keeper", "his chest before the sign"},
+    {"shore", {2, 0, 4}, 160, 375, "path", "the sign's board beside him"},
+    {"shore", {2, 0, 4}, 60, 450, "path", "the beach beside his feet"},
+    // At the beach's east end his body (x 675 to 725) covers the boat's hull
+    // (x 600 to 760, rows 328 to 356).
+    {"shore", {8, 0, 4}, 700, 340, "keeper", "his body before the boat"},
+    {"shore", {8, 0, 4}, 655, 340, "boat", "the boat through his clear border"},
+    {"shore", {8, 0, 4}, 620, 340, "boat", "the boat beside him"},
+    // Half way there his body (x 511 to 556) covers the buoy (x 502 to 530,
+    // rows 314 to 338).
+    {"shore", {6.5f, 0, 4.5f}, 520, 326, "keeper", "his chest before the buoy"},
+    {"shore", {6.5f, 0, 4.5f}, 505, 326, "buoy", "the buoy through his clear border"},
+};
+
+TEST_F(DemoDepth, ClicksReachWhatIsDrawnOnTop) {
+    // Every right click names what it reached.
+    Run("function Game.DoExamine(element) Examined = element.name end "
+        "function Game.DoRoomExamine() Examined = 'floor' end");
+    const char* scenes[][2] = {
+        {"closed", ""},
+        {"open", "Engine.SetObjectImage(Cabin.door.obj, "
+                 "Engine.GetObjectImageCount(Cabin.door.obj) - 1)"},
+        {"shore", "GoTo('Shore') Engine.HideActor(Gull.obj) Gull.obj = nil Sky.SetSpeed(0, 0)"},
+    };
+    int32_t checked = 0;
+    for (const auto& scene : scenes) {
+        if (*scene[1]) Run(scene[1]);
+        HoldStill();
+        for (const Click& click : kClicks) {
+            if (std::string(click.scene) != scene[0]) continue;
+            SCOPED_TRACE(std::string(click.scene) + ": " + click.what);
+            const TRef<TActor> keeper(Room().FindActor(1));
+            ASSERT_NE(keeper.Get(), nullptr);
+            keeper.Get()->SetPosition(click.keeper);
+            Settle();
+            EXPECT_EQ(ExaminedAt(click.x, click.y), click.examined)
+                << "at (" << click.x << ", " << click.y << ")";
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, int32_t(std::size(kClicks)));
 }
 
 } // namespace
