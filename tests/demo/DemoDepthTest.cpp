@@ -2,9 +2,10 @@
 // plays its own scripts, and on every way point and the middle and thirds of
 // every way line of both rooms (the cabin's door closed and open) the keeper
 // must be drawn in front of what stands behind him and behind what stands
-// before him, and a click must reach what is drawn on top. Where each thing
-// stands is read off the pictures (the tables below), not off the scripts'
-// numbers.
+// before him, and a click must reach what is drawn on top. He leaves the
+// cabin through its doorway, and each room receives him where he comes in.
+// Where each thing stands is read off the pictures (the tables below), not
+// off the scripts' numbers.
 #include "ReplayGame.h"
 #include "TempDir.h"
 
@@ -31,6 +32,7 @@
 #include <algorithm>
 #include <set>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -70,6 +72,14 @@ const Stance* StanceOf(const std::string& room, const std::string& element) {
     return nullptr;
 }
 
+// The places where the keeper comes and goes, in the rooms' pictures: the
+// cabin's door (its album frame at x 580, 100 wide, down to the back wall's
+// foot, row 375) and the shore's sign (its board x 40 to 160 from row 360 to
+// 394, its post's foot on row 470), by which the path from the cabin comes
+// down.
+constexpr int32_t kDoorLeft = 580, kDoorRight = 680, kWallFoot = 375;
+constexpr int32_t kSignBoardRight = 160, kSignPostFoot = 470;
+
 // Positions that put an element behind or before everything else in the room
 // (the camera stands at z 0 and looks along +z).
 constexpr float kFarthest = 1000.0f, kNearest = 1.5f;
@@ -86,6 +96,13 @@ struct Box {
 
 Box BoxOf(TRoomElement& e) {
     return {e.GetX(), e.GetY(), e.GetX() + e.GetWidth(), e.GetY() + e.GetHeight()};
+}
+
+// The keeper in the doorway: his whole figure inside the door's width, his
+// feet on the floor just before the wall.
+bool InDoorway(const Box& keeper, float feetRow) {
+    return keeper.left >= kDoorLeft && keeper.right <= kDoorRight && feetRow >= kWallFoot &&
+           feetRow <= kWallFoot + 20;
 }
 
 // The part of both on the game screen.
@@ -127,6 +144,13 @@ protected:
     }
 
     static TRoom& Room() { return App().World()->RoomView(); }
+    // Where the keeper's feet are on the screen.
+    static Point3D FeetOf(TActor& keeper) {
+        Point3D feet = *keeper.GetPosition();
+        Room().GetCamera().Transform(feet);
+        Room().GetCamera().Project(feet);
+        return feet;
+    }
     static void Run(const std::string& script) {
         ASSERT_TRUE(App().World()->MainState()->RunString(script.c_str())) << script;
     }
@@ -207,10 +231,9 @@ protected:
         keeper.Get()->SetPosition(spot);
         Settle();
         const platform::Frame shown = Grab();
-        Point3D feet = spot;
-        Room().GetCamera().Transform(feet);
-        Room().GetCamera().Project(feet);
         ASSERT_NE(keeper.Get(), nullptr);
+        const Point3D feet = FeetOf(*keeper.Get());
+        const bool inDoorway = InDoorway(BoxOf(*keeper.Get()), feet.y);
         for (const TRef<TRoomElement>& element : Overlapping(*keeper.Get())) {
             TRoomElement* e = element.Get();
             ASSERT_NE(e, nullptr);
@@ -236,6 +259,7 @@ protected:
             DrawnWith(element, at);
             if (Same(behindAll, beforeAll, box)) continue; // no pixel of his on one of its
             seen_.insert(scene + ": " + name);
+            if (inDoorway && name == "door") seen_.insert(scene + ": the door around him");
             EXPECT_TRUE(Same(shown, before ? beforeAll : behindAll, box));
         }
     }
@@ -287,11 +311,14 @@ TEST_F(DemoDepth, TheKeeperIsDrawnBetweenWhatStandsBehindAndWhatStandsBeforeHim)
     CheckRoom("the shore");
 
     // The screen told the order wherever the keeper covers a part of a thing
-    // behind him; the crate only ever overlaps him where neither has pixels.
+    // behind him, also in the doorway; the crate only ever overlaps him where
+    // neither has pixels.
     for (const char* pair :
          {"the cabin, its door closed: door", "the cabin, its door open: door",
-          "the cabin, its door closed: radio", "the cabin, its door closed: window",
-          "the shore: boat", "the shore: buoy", "the shore: path"})
+          "the cabin, its door closed: the door around him",
+          "the cabin, its door open: the door around him", "the cabin, its door closed: radio",
+          "the cabin, its door closed: window", "the shore: boat", "the shore: buoy",
+          "the shore: path"})
         EXPECT_EQ(seen_.count(pair), 1u) << pair;
     EXPECT_EQ(overlapping_.count("the cabin, its door closed: crate"), 1u);
 }
@@ -320,6 +347,13 @@ const Click kClicks[] = {
     {"closed", {7, 0, 4}, 645, 300, "door", "the door through his clear border"},
     {"open", {7, 0, 4}, 600, 300, "keeper", "his chest before the open door"},
     {"open", {7, 0, 4}, 660, 300, "door", "the open door beside him"},
+    // In the doorway, his feet on row 380 at x 631, his figure x 607 to 654
+    // from row 245, his body x 619 to 642 from row 280 to 336.
+    {"closed", {9.9f, 0, 8.5f}, 630, 300, "keeper", "his chest before the closed door"},
+    {"closed", {9.9f, 0, 8.5f}, 668, 276, "door", "the closed door beside him"},
+    {"open", {9.9f, 0, 8.5f}, 630, 300, "keeper", "his chest in the open doorway"},
+    {"open", {9.9f, 0, 8.5f}, 668, 276, "door", "the open door beside him"},
+    {"open", {9.9f, 0, 8.5f}, 612, 300, "door", "the open door through his clear border"},
     // The crate, x 640 to 732 from row 436 to 500, beside his legs.
     {"closed", {7, 0, 4}, 700, 480, "crate", "the crate beside him"},
     // In the middle of the floor's front line his head (rows 195 to 250)
@@ -376,6 +410,138 @@ TEST_F(DemoDepth, ClicksReachWhatIsDrawnOnTop) {
         }
     }
     EXPECT_EQ(checked, int32_t(std::size(kClicks)));
+}
+
+// Where a room receives the keeper, read off its picture.
+enum class Place { Doorway, InTheCabin, BySign };
+
+class DemoWays : public DemoDepth {
+protected:
+    static constexpr int32_t kTickLimit = 3000;
+
+    static TActor* Keeper() { return Room().FindActor(1); }
+    static TAnimObject* Door() {
+        for (int32_t i = 0; i < Room().ElementCount(); ++i)
+            if (Room().ElementAt(i)->GetName() == "door")
+                return dynamic_cast<TAnimObject*>(Room().ElementAt(i));
+        return nullptr;
+    }
+    static void RunUntil(const std::function<bool()>& done) {
+        for (int32_t tick = 0; tick < kTickLimit && !done(); ++tick)
+            RunTicks(1);
+        ASSERT_TRUE(done()) << "not within " << kTickLimit << " ticks";
+    }
+
+    static void ExpectAt(Place place, TActor& keeper) {
+        const Box box = BoxOf(keeper);
+        const Point3D feet = FeetOf(keeper);
+        SCOPED_TRACE("his feet at (" + std::to_string(feet.x) + ", " + std::to_string(feet.y) +
+                     "), his figure from x " + std::to_string(box.left) + " to " +
+                     std::to_string(box.right));
+        switch (place) {
+            case Place::Doorway: EXPECT_TRUE(InDoorway(box, feet.y)); break;
+            // Well before the back wall, away from the door.
+            case Place::InTheCabin: EXPECT_GE(feet.y, kWallFoot + 25); break;
+            // On the beach beside the sign, his figure clear of its board.
+            case Place::BySign:
+                EXPECT_GE(box.left, kSignBoardRight);
+                EXPECT_LE(feet.x, kSignBoardRight + 150);
+                EXPECT_NEAR(feet.y, kSignPostFoot, 30);
+                break;
+        }
+    }
+
+    // The keeper has just come into `room` at `place`. In the cabin the door
+    // closes behind one who comes in by it, and stays shut otherwise.
+    static void ExpectArrived(const char* room, Place place) {
+        ASSERT_STREQ(Room().GetName().c_str(), room);
+        ASSERT_NE(Keeper(), nullptr);
+        ExpectAt(place, *Keeper());
+        if (std::string(room) != "Cabin") return;
+        TAnimObject* door = Door();
+        ASSERT_NE(door, nullptr);
+        if (place == Place::Doorway) {
+            EXPECT_EQ(door->GetEntry()->frame, door->GetImageCount() - 1);
+            EXPECT_EQ(door->GetAnimMode(), TAnimObject::amOnceBack);
+            RunUntil([] { return Door() && Door()->GetAnimMode() == TAnimObject::amStopped; });
+            door = Door();
+            ASSERT_NE(door, nullptr);
+        }
+        EXPECT_EQ(door->GetEntry()->frame, 0);
+        EXPECT_EQ(door->GetAnimMode(), TAnimObject::amStopped);
+    }
+
+    // Runs `script`, which sends the keeper out of the cabin, and checks
+    // that the last step he took in it was in the doorway.
+    static void ExpectLeavesByTheDoorway(const std::string& script) {
+        Run(script);
+        Box box{};
+        float feetRow = 0;
+        RunUntil([&] {
+            if (Room().GetName() != "Cabin") return true;
+            if (TActor* keeper = Keeper()) {
+                box = BoxOf(*keeper);
+                feetRow = FeetOf(*keeper).y;
+            }
+            return false;
+        });
+        EXPECT_TRUE(InDoorway(box, feetRow))
+            << "his last step in the cabin from x " << box.left << " to " << box.right
+            << ", his feet on row " << feetRow;
+    }
+};
+
+TEST_F(DemoWays, TheKeeperLeavesByTheDoorwayAndComesInWhereHisWayEnds) {
+    {
+        SCOPED_TRACE("a new game");
+        ExpectArrived("Cabin", Place::InTheCabin);
+    }
+    {
+        SCOPED_TRACE("the key opens the door, and he steps into its doorway");
+        Run("Story.keyTaken = 1 Cabin.UnlockDoor(Cabin.door, Items.key)");
+        RunUntil([] { return Keeper() && Keeper()->GetWalker(); });
+        RunUntil([] { return Keeper() && !Keeper()->GetWalker(); });
+        ExpectAt(Place::Doorway, *Keeper());
+    }
+    {
+        SCOPED_TRACE("from the floor's first way point out through the open door");
+        Keeper()->SetPosition(Room().GetWayGraph().GetNode(0)->Position());
+        ExpectLeavesByTheDoorway("Game.DoAction(Cabin.door)");
+        ExpectArrived("Shore", Place::BySign);
+    }
+    {
+        SCOPED_TRACE("up the path");
+        Run("Game.DoAction(Shore.path)");
+        ExpectArrived("Cabin", Place::Doorway);
+    }
+    const std::string inCabin = dir_.File("cabin.sav"), onShore = dir_.File("shore.sav");
+    ASSERT_EQ(App().SaveGame(inCabin.c_str()), 1);
+    {
+        SCOPED_TRACE("out through the door shut behind him: it opens again");
+        ExpectLeavesByTheDoorway("Game.DoAction(Cabin.door)");
+        ExpectArrived("Shore", Place::BySign);
+    }
+    ASSERT_EQ(App().SaveGame(onShore.c_str()), 1);
+    {
+        SCOPED_TRACE("by the map to the cabin");
+        Run("Game.DoMapAction(Places.cabin)");
+        ExpectArrived("Cabin", Place::Doorway);
+    }
+    {
+        SCOPED_TRACE("by the map to the shore");
+        Run("Game.DoMapAction(Places.shore)");
+        ExpectArrived("Shore", Place::BySign);
+    }
+    {
+        SCOPED_TRACE("a game saved in the cabin, loaded");
+        ASSERT_EQ(App().LoadGame(inCabin.c_str()), 1);
+        ExpectArrived("Cabin", Place::InTheCabin);
+    }
+    {
+        SCOPED_TRACE("a game saved on the shore, loaded");
+        ASSERT_EQ(App().LoadGame(onShore.c_str()), 1);
+        ExpectArrived("Shore", Place::BySign);
+    }
 }
 
 } // namespace
