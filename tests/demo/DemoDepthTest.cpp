@@ -3,7 +3,9 @@
 // every way line of both rooms (the cabin's door closed and open) the keeper
 // must be drawn in front of what stands behind him and behind what stands
 // before him, and a click must reach what is drawn on top. He leaves the
-// cabin through its doorway, and each room receives him where he comes in.
+// cabin through its doorway and the shore by the sign, where the path comes
+// down, a click on the floor on his way out keeping him in the room, and each
+// room receives him where he comes in.
 // Where each thing stands is read off the pictures (the tables below), not
 // off the scripts' numbers.
 #include "ReplayGame.h"
@@ -144,13 +146,14 @@ protected:
     }
 
     static TRoom& Room() { return App().World()->RoomView(); }
-    // Where the keeper's feet are on the screen.
-    static Point3D FeetOf(TActor& keeper) {
-        Point3D feet = *keeper.GetPosition();
-        Room().GetCamera().Transform(feet);
-        Room().GetCamera().Project(feet);
-        return feet;
+    // Where `spot` of the room is on the screen.
+    static Point3D ScreenOf(Point3D spot) {
+        Room().GetCamera().Transform(spot);
+        Room().GetCamera().Project(spot);
+        return spot;
     }
+    // Where the keeper's feet are on the screen.
+    static Point3D FeetOf(TActor& keeper) { return ScreenOf(*keeper.GetPosition()); }
     static void Run(const std::string& script) {
         ASSERT_TRUE(App().World()->MainState()->RunString(script.c_str())) << script;
     }
@@ -276,14 +279,7 @@ protected:
     // the element the room hands to the script, or "floor".
     std::string ExaminedAt(int32_t x, int32_t y) {
         Run("Examined = nil");
-        const HWND window = TDispDev::Global().GetWindow();
-        platform::InjectMouseMove(window, left_ + x, top_ + y);
-        platform::InjectMouseButton(window, platform::MouseButton::Right, true, left_ + x,
-                                    top_ + y);
-        platform::InjectMouseButton(window, platform::MouseButton::Right, false, left_ + x,
-                                    top_ + y);
-        Settle();
-        platform::InjectMouseMove(window, left_ + 799, top_);
+        ClickAt(platform::MouseButton::Right, x, y);
         Settle();
         LuaStateScope scope(App().World()->MainState()->State());
         lua_beginblock();
@@ -291,6 +287,16 @@ protected:
         std::string name = lua_isstring(value) ? lua_getstring(value) : "(nothing)";
         lua_endblock();
         return name;
+    }
+
+    // A click at (x, y) of the game screen, the pointer then out of the way.
+    void ClickAt(platform::MouseButton button, int32_t x, int32_t y) const {
+        const HWND window = TDispDev::Global().GetWindow();
+        platform::InjectMouseMove(window, left_ + x, top_ + y);
+        platform::InjectMouseButton(window, button, true, left_ + x, top_ + y);
+        platform::InjectMouseButton(window, button, false, left_ + x, top_ + y);
+        Settle();
+        platform::InjectMouseMove(window, left_ + 799, top_);
     }
 
     int32_t left_ = 0, top_ = 0;
@@ -433,8 +439,10 @@ protected:
     }
 
     static void ExpectAt(Place place, TActor& keeper) {
-        const Box box = BoxOf(keeper);
-        const Point3D feet = FeetOf(keeper);
+        ExpectAt(place, BoxOf(keeper), FeetOf(keeper));
+    }
+    // The keeper's figure `box`, his feet at `feet` on the screen, at `place`.
+    static void ExpectAt(Place place, const Box& box, const Point3D& feet) {
         SCOPED_TRACE("his feet at (" + std::to_string(feet.x) + ", " + std::to_string(feet.y) +
                      "), his figure from x " + std::to_string(box.left) + " to " +
                      std::to_string(box.right));
@@ -471,23 +479,26 @@ protected:
         EXPECT_EQ(door->GetAnimMode(), TAnimObject::amStopped);
     }
 
-    // Runs `script`, which sends the keeper out of the cabin, and checks
-    // that the last step he took in it was in the doorway.
-    static void ExpectLeavesByTheDoorway(const std::string& script) {
+    // Runs `script`, which sends the keeper out of the room on show, and
+    // checks that he walked there and took his last step in it at `place`.
+    static void ExpectLeavesFrom(Place place, const std::string& script) {
+        const std::string room = Room().GetName().c_str();
         Run(script);
         Box box{};
-        float feetRow = 0;
+        Point3D feet{};
+        int32_t steps = 0;
         RunUntil([&] {
-            if (Room().GetName() != "Cabin") return true;
+            if (Room().GetName() != room.c_str()) return true;
             if (TActor* keeper = Keeper()) {
                 box = BoxOf(*keeper);
-                feetRow = FeetOf(*keeper).y;
+                feet = FeetOf(*keeper);
+                ++steps;
             }
             return false;
         });
-        EXPECT_TRUE(InDoorway(box, feetRow))
-            << "his last step in the cabin from x " << box.left << " to " << box.right
-            << ", his feet on row " << feetRow;
+        ASSERT_GT(steps, 0) << "he left the " << room << " at once, without a step";
+        SCOPED_TRACE("his last step in the " + room);
+        ExpectAt(place, box, feet);
     }
 };
 
@@ -506,19 +517,20 @@ TEST_F(DemoWays, TheKeeperLeavesByTheDoorwayAndComesInWhereHisWayEnds) {
     {
         SCOPED_TRACE("from the floor's first way point out through the open door");
         Keeper()->SetPosition(Room().GetWayGraph().GetNode(0)->Position());
-        ExpectLeavesByTheDoorway("Game.DoAction(Cabin.door)");
+        ExpectLeavesFrom(Place::Doorway, "Game.DoAction(Cabin.door)");
         ExpectArrived("Shore", Place::BySign);
     }
     {
-        SCOPED_TRACE("up the path");
-        Run("Game.DoAction(Shore.path)");
+        SCOPED_TRACE("from the beach's east end up the path: he walks to the sign first");
+        Keeper()->SetPosition({8, 0, 4});
+        ExpectLeavesFrom(Place::BySign, "Game.DoAction(Shore.path)");
         ExpectArrived("Cabin", Place::Doorway);
     }
     const std::string inCabin = dir_.File("cabin.sav"), onShore = dir_.File("shore.sav");
     ASSERT_EQ(App().SaveGame(inCabin.c_str()), 1);
     {
         SCOPED_TRACE("out through the door shut behind him: it opens again");
-        ExpectLeavesByTheDoorway("Game.DoAction(Cabin.door)");
+        ExpectLeavesFrom(Place::Doorway, "Game.DoAction(Cabin.door)");
         ExpectArrived("Shore", Place::BySign);
     }
     ASSERT_EQ(App().SaveGame(onShore.c_str()), 1);
@@ -541,6 +553,59 @@ TEST_F(DemoWays, TheKeeperLeavesByTheDoorwayAndComesInWhereHisWayEnds) {
         SCOPED_TRACE("a game saved on the shore, loaded");
         ASSERT_EQ(App().LoadGame(onShore.c_str()), 1);
         ExpectArrived("Shore", Place::BySign);
+    }
+}
+
+// On his way out of either room the keeper still takes orders: a click on
+// the floor sends him there instead and he stays, and the way out clicked
+// again takes him out as before.
+struct WalkOut {
+    const char* scene;
+    const char* setUp;
+    Point3D start;
+    const char* out;
+    Point3D instead;
+    Place leavesAt;
+};
+
+const WalkOut kWalksOut[] = {
+    {"the cabin, its door open, from the floor's left end",
+     "Story.doorOpen = 1 "
+     "Engine.SetObjectImage(Cabin.door.obj, Engine.GetObjectImageCount(Cabin.door.obj) - 1)",
+     {3, 0, 4},
+     "Game.DoAction(Cabin.door)",
+     {5, 0, 5},
+     Place::Doorway},
+    // Without the gull, which walks that beach.
+    {"the shore, from the beach's east end",
+     "GoTo('Shore') Engine.HideActor(Gull.obj) Gull.obj = nil",
+     {8, 0, 4},
+     "Game.DoAction(Shore.path)",
+     {5, 0, 5},
+     Place::BySign},
+};
+
+TEST_F(DemoWays, AClickOnTheFloorOnHisWayOutKeepsHimInTheRoom) {
+    for (const WalkOut& walk : kWalksOut) {
+        SCOPED_TRACE(walk.scene);
+        Run(walk.setUp);
+        const std::string room = Room().GetName().c_str();
+        ASSERT_NE(Keeper(), nullptr);
+        Keeper()->SetPosition(walk.start);
+        Run(walk.out);
+        RunTicks(5);
+        ASSERT_NE(Keeper(), nullptr);
+        ASSERT_NE(Keeper()->GetWalker(), nullptr) << "he is not on his way out";
+        const Point3D there = ScreenOf(walk.instead);
+        ClickAt(platform::MouseButton::Left, int32_t(there.x), int32_t(there.y));
+        RunUntil([] { return !Keeper() || !Keeper()->GetWalker(); });
+        RunTicks(20);
+        ASSERT_STREQ(Room().GetName().c_str(), room.c_str());
+        ASSERT_NE(Keeper(), nullptr);
+        const Point3D feet = FeetOf(*Keeper());
+        EXPECT_NEAR(feet.x, there.x, 1);
+        EXPECT_NEAR(feet.y, there.y, 1);
+        ExpectLeavesFrom(walk.leavesAt, walk.out);
     }
 }
 
