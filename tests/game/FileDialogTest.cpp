@@ -33,6 +33,27 @@ protected:
         return Run("if Value ~= " + std::to_string(value) + " then Error('value ' .. Value) end") &&
                Boxes("value").empty();
     }
+    // What the file dialog shows, if one is open: its name field and whether
+    // its OK button (SAVE or LOAD) takes a click.
+    struct DialogLook {
+        bool open = false;
+        std::string field;
+        bool okEnabled = false;
+    };
+    static DialogLook LookAtDialog() {
+        DialogLook look;
+        App().WalkChildren(true, [&](TComp* child) {
+            auto* dialog = dynamic_cast<FileDialog*>(child);
+            if (!dialog || !dialog->IsVisible()) return false;
+            look = {true, dialog->NameField().GetText().c_str(), dialog->OkButton().IsEnabled()};
+            return true;
+        });
+        return look;
+    }
+    size_t SaveFolderFiles() const {
+        const auto files = std::filesystem::directory_iterator(dir.File("data/saves"));
+        return size_t(std::distance(std::filesystem::begin(files), std::filesystem::end(files)));
+    }
     // The save folder as the engine writes paths: the program folder's
     // path with "\" for "/".
     std::string Saves() const {
@@ -121,7 +142,7 @@ TEST_F(FileDialogTest, ADoubleClickConfirmsAndCancelChangesNothing) {
 }
 
 // Only a plain name is taken: with a drive or a folder, or a name or
-// extension of ".", the field empties and the dialog stays open. A taken
+// extension of ".", OK does nothing and the field keeps the name. A taken
 // name is joined to the list's folder, at any length.
 TEST_F(FileDialogTest, OnlyAPlainTypedNameConfirms) {
     const std::string deep(150, 'd');
@@ -130,10 +151,9 @@ TEST_F(FileDialogTest, OnlyAPlainTypedNameConfirms) {
     Start();
     const struct {
         const char* typed;
-        const char* field; // after OK; confirmed when not empty
-    } cases[] = {{"save1.sav", "save1.sav"}, {"..\\x", ""}, {"c:x.sav", ""},
-                 {"saves\\x", ""},           {".", ""},     {"x.", ""},
-                 {"noext", "noext"}};
+        bool confirmed;
+    } cases[] = {{"save1.sav", true}, {"..\\x", false}, {"c:x.sav", false}, {"saves\\x", false},
+                 {".", false},        {"x.", false},    {"noext", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         FileDialog dialog;
@@ -141,19 +161,92 @@ TEST_F(FileDialogTest, OnlyAPlainTypedNameConfirms) {
         dialog.NameField().SetText(c.typed);
         dialog.OnEditChange(nullptr, nullptr);
         dialog.OnOkClick(nullptr, nullptr);
-        EXPECT_STREQ(dialog.NameField().GetText().c_str(), c.field);
-        const bool confirmed = *c.field != '\0';
-        EXPECT_EQ(dialog.GetModalResult(), confirmed ? FileDialog::kConfirmed : 0);
+        EXPECT_STREQ(dialog.NameField().GetText().c_str(), c.typed);
+        EXPECT_EQ(dialog.GetModalResult(), c.confirmed ? FileDialog::kConfirmed : 0);
         const char* path = dialog.GetFileName();
-        if (confirmed) {
+        if (c.confirmed) {
             ASSERT_NE(path, nullptr);
-            EXPECT_EQ(std::string(path), Saves() + deep + "\\" + deep + "\\" + c.field);
+            EXPECT_EQ(std::string(path), Saves() + deep + "\\" + deep + "\\" + c.typed);
             EXPECT_GT(std::string(path).size(), 255u);
         } else {
             EXPECT_EQ(path, nullptr);
         }
         dialog.Close();
     }
+    Stop();
+}
+
+// The save page as the player meets it, looked at after typing, after Enter
+// and after a click on SAVE: characters a file name cannot hold are refused
+// while typing; a name the page cannot save under stays in the field as
+// typed, with SAVE disabled, and neither Enter nor SAVE saves (an empty
+// field included); a name it can save under is saved by Enter.
+TEST_F(FileDialogTest, ANameThatCannotBeSavedKeepsSaveDisabled) {
+    const struct {
+        const char* typed; // '\b' is Backspace
+        const char* field;
+        bool saved; // SAVE enabled, and Enter saves under the field's text
+    } cases[] = {
+        {"save1.sav", "save1.sav", true},
+        {"a.b", "a.b", true},
+        {"sa?ve*2/", "save2", true},
+        {"../evil", "..evil", false},
+        {"..evil", "..evil", false},
+        {"..", "..", false},
+        {".", ".", false},
+        {"x.", "x.", false},
+        {"", "", false},
+        {"ab\b\b", "", false},
+        {"c:x.sav", "c:x.sav", false},
+        {"ab:c", "ab:c", false},
+        {"saves\\x", "saves\\x", false},
+    };
+    Start();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        std::vector<DialogLook> looks;
+        const mc::Step look = mc::Step::Look([&] { looks.push_back(LookAtDialog()); });
+        App().OpenMenu();
+        mc::Play({mc::kSave, c.typed, look, mc::Step::Press(platform::KeyCode::Return), look,
+                  mc::kDialogOk, look, mc::kDialogCancel});
+        ASSERT_EQ(looks.size(), 3u);
+        EXPECT_TRUE(looks[0].open);
+        EXPECT_EQ(looks[0].field, c.field);
+        EXPECT_EQ(looks[0].okEnabled, c.saved);
+        if (c.saved) {
+            EXPECT_FALSE(looks[1].open) << "Enter saves";
+            EXPECT_TRUE(std::filesystem::exists(dir.File(std::string("data/saves/") + c.field)));
+            EXPECT_EQ(App().MenuCount(), 0) << "a save returns to the game";
+        } else {
+            for (const DialogLook& after : {looks[1], looks[2]}) {
+                EXPECT_TRUE(after.open);
+                EXPECT_EQ(after.field, c.field) << "the field keeps the name";
+                EXPECT_FALSE(after.okEnabled);
+            }
+            EXPECT_EQ(App().MenuCount(), 1) << "Cancel returns to the menu";
+            App().CloseMenu();
+        }
+        EXPECT_EQ(SaveFolderFiles(), c.saved ? 1u : 0u);
+        EXPECT_TRUE(Boxes().empty()) << Boxes().front();
+        std::filesystem::remove_all(dir.File("data/saves"));
+        std::filesystem::create_directories(dir.File("data/saves"));
+    }
+    Stop();
+}
+
+// A file chosen in the list is taken whatever its name: one the field would
+// not take when typed still enables LOAD.
+TEST_F(FileDialogTest, AListedFileIsTakenWhateverItsName) {
+    fixture.extraFiles = {{"data/saves/x.", "x"}};
+    Start();
+    std::vector<DialogLook> looks;
+    App().OpenMenu();
+    mc::Play({mc::kLoad, mc::kFirstFile, mc::Step::Look([&] { looks.push_back(LookAtDialog()); }),
+              mc::kDialogCancel});
+    ASSERT_EQ(looks.size(), 1u);
+    EXPECT_TRUE(looks[0].open);
+    EXPECT_EQ(looks[0].field, "x.");
+    EXPECT_TRUE(looks[0].okEnabled);
     Stop();
 }
 
