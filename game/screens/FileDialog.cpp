@@ -33,6 +33,14 @@ bool IsPlainName(const std::string& name) {
     return parts.dir.empty() && parts.name != "." && parts.ext != ".";
 }
 
+// A listed file the dialog can name by a path: the host allows a '\' in a
+// file's name, which a path reads as a separator, so such a name leads to
+// another file, even outside the list's folder ("..\..\x"). Such a file is
+// listed but never taken.
+bool CanBeNamed(const TFileRecord& entry) {
+    return std::strchr(entry.name, '\\') == nullptr;
+}
+
 bool EndsWithSeparator(const std::string& path) {
     return !path.empty() && (path.back() == '\\' || path.back() == '/');
 }
@@ -161,7 +169,7 @@ int FileDialog::OnListChange(TObject*, TEvent*) {
         chosenName_ = text;
         chosenEntry_ = *reinterpret_cast<const TFileRecord*>(data);
     }
-    ok_.SetEnabled(chosenEntry_.has_value());
+    ok_.SetEnabled(chosenEntry_ && CanBeNamed(*chosenEntry_));
     return 0;
 }
 
@@ -176,6 +184,7 @@ int FileDialog::OnEditChange(TObject*, TEvent*) {
 }
 
 int FileDialog::OnListChoose(TObject*, TEvent*) {
+    if (chosenEntry_ && !CanBeNamed(*chosenEntry_)) return 0;
     ok_.SetEnabled(true);
     return OnOkClick(nullptr, nullptr);
 }
@@ -189,6 +198,7 @@ int FileDialog::OnEditKey(TObject*, TEvent* event) {
 
 int FileDialog::OnOkClick(TObject*, TEvent*) {
     if (chosenEntry_) {
+        if (!CanBeNamed(*chosenEntry_)) return 0;
         if (chosenEntry_->attributes & TFileLst::kFolder)
             EnterFolder(chosenEntry_->name);
         else

@@ -9,6 +9,7 @@
 #include "MenuClicks.h"
 
 #include <filesystem>
+#include <set>
 
 namespace gametest {
 namespace {
@@ -33,22 +34,46 @@ protected:
         return Run("if Value ~= " + std::to_string(value) + " then Error('value ' .. Value) end") &&
                Boxes("value").empty();
     }
-    // What the file dialog shows, if one is open: its name field and whether
-    // its OK button (SAVE or LOAD) takes a click.
+    // What the file dialog shows, if one is open: its name field, whether
+    // its OK button (SAVE or LOAD) takes a click and whether its picture is
+    // the one of a button that takes none.
     struct DialogLook {
         bool open = false;
         std::string field;
         bool okEnabled = false;
+        bool okLooksDisabled = false;
     };
     static DialogLook LookAtDialog() {
         DialogLook look;
         App().WalkChildren(true, [&](TComp* child) {
             auto* dialog = dynamic_cast<FileDialog*>(child);
             if (!dialog || !dialog->IsVisible()) return false;
-            look = {true, dialog->NameField().GetText().c_str(), dialog->OkButton().IsEnabled()};
+            TListForm& ok = dialog->OkButton();
+            // Laid out as the loop does before it draws.
+            ok.Update();
+            const bool looksDisabled =
+                ok.GetLook().source == ok.GetStyleRecords().GetRecord(3).source;
+            look = {true, dialog->NameField().GetText().c_str(), ok.IsEnabled(), looksDisabled};
             return true;
         });
         return look;
+    }
+    static mc::Step LookInto(std::vector<DialogLook>& looks) {
+        return mc::Step::Look([&looks] { looks.push_back(LookAtDialog()); });
+    }
+    // The files under the game's folder, the save folder's and all others.
+    std::set<std::string> GameFiles() const {
+        std::set<std::string> files;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.Path()))
+            if (entry.is_regular_file()) files.insert(entry.path().string());
+        return files;
+    }
+    // The files under the game's folder that are not in `before`.
+    std::vector<std::string> FilesAddedTo(const std::set<std::string>& before) const {
+        std::vector<std::string> added;
+        for (const std::string& file : GameFiles())
+            if (!before.count(file)) added.push_back(file);
+        return added;
     }
     size_t SaveFolderFiles() const {
         const auto files = std::filesystem::directory_iterator(dir.File("data/saves"));
@@ -247,6 +272,71 @@ TEST_F(FileDialogTest, AListedFileIsTakenWhateverItsName) {
     EXPECT_TRUE(looks[0].open);
     EXPECT_EQ(looks[0].field, "x.");
     EXPECT_TRUE(looks[0].okEnabled);
+    Stop();
+}
+
+// A file chosen in the list is the file saved over (after the question)
+// and loaded, whatever its name holds. One whose name holds a '\', which a
+// path reads as a separator, names another file, even outside the save
+// folder: it is listed, but neither OK nor a double click takes it, on
+// either page, and nothing is written.
+TEST_F(FileDialogTest, AListedFileIsTheFileSavedAndLoaded) {
+    const struct {
+        const char* name;
+        bool taken;
+    } cases[] = {
+        {"x.", true},           {"noext", true},   {"a:b", true},           {"c:x", true},
+        {"\xC4rger.sav", true}, {" blank ", true}, {"..\\..\\evil", false}, {"..\\evil.sav", false},
+        {"\\x", false}};
+    fixture.mainTexts = {{"GAME_OVERWRITE_WARNING", "Replace # now?"}};
+    Start();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The only file of the save folder: the list's first.
+        const std::string listed = dir.Write(std::string("data/saves/") + c.name, "old");
+        platform::ClearMessageBoxLog();
+        ASSERT_TRUE(Run("Value = 5"));
+        const std::set<std::string> files = GameFiles();
+        std::vector<DialogLook> looks;
+        if (c.taken) {
+            App().OpenMenu();
+            mc::Play({mc::kSave, mc::kFirstFile, LookInto(looks), mc::kDialogOk});
+            ASSERT_EQ(looks.size(), 1u);
+            EXPECT_EQ(looks[0].field, c.name);
+            EXPECT_TRUE(looks[0].okEnabled);
+            EXPECT_EQ(Boxes("Replace ").size(), 1u) << "the question before a file is replaced";
+            const std::vector<uint8_t> saved = testsupport::TempDir::Read(listed);
+            ASSERT_GE(saved.size(), 4u);
+            EXPECT_EQ(std::vector<uint8_t>(saved.begin(), saved.begin() + 4),
+                      std::vector<uint8_t>({40, 0, 0, 0}));
+            EXPECT_EQ(FilesAddedTo(files), std::vector<std::string>()) << "no other file written";
+
+            ASSERT_TRUE(Run("Value = 3"));
+            App().OpenMenu();
+            mc::Play({mc::kLoad, mc::Step::Twice(mc::kFirstFile)});
+            EXPECT_TRUE(ValueIs(5));
+            EXPECT_EQ(App().MenuCount(), 0);
+        } else {
+            for (const mc::Point page : {mc::kSave, mc::kLoad}) {
+                App().OpenMenu();
+                mc::Play({page, mc::kFirstFile, LookInto(looks), mc::kDialogOk, LookInto(looks),
+                          mc::Step::Twice(mc::kFirstFile), LookInto(looks), mc::kDialogCancel});
+                App().CloseMenu();
+            }
+            ASSERT_EQ(looks.size(), 6u);
+            for (const DialogLook& look : looks) {
+                EXPECT_TRUE(look.open) << "still open";
+                EXPECT_EQ(look.field, c.name);
+                EXPECT_FALSE(look.okEnabled);
+                EXPECT_TRUE(look.okLooksDisabled);
+            }
+            EXPECT_EQ(testsupport::TempDir::Read(listed), std::vector<uint8_t>({'o', 'l', 'd'}));
+            EXPECT_EQ(FilesAddedTo(files), std::vector<std::string>()) << "nothing written";
+            EXPECT_TRUE(ValueIs(5));
+        }
+        EXPECT_TRUE(Boxes("GAME_").empty());
+        std::filesystem::remove(listed);
+    }
     Stop();
 }
 
