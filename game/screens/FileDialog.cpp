@@ -174,6 +174,9 @@ int FileDialog::OnListChange(TObject*, TEvent*) {
 }
 
 int FileDialog::OnEditChange(TObject*, TEvent*) {
+    // Laid out now, the field cuts the characters it has no room for (and
+    // tells nobody): the name taken is the one the player sees.
+    name_.Update();
     chosenName_ = name_.GetText().c_str();
     chosenEntry_.reset();
     // OK takes a click only while the field holds a name it can take: the

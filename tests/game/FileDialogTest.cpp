@@ -275,6 +275,38 @@ TEST_F(FileDialogTest, AListedFileIsTakenWhateverItsName) {
     Stop();
 }
 
+// The field takes no more characters than it shows, typed one at a time
+// or faster than it is drawn: the game is saved under the name the player
+// sees.
+TEST_F(FileDialogTest, ANameWiderThanTheFieldIsSavedAsShown) {
+    const std::string name(100, 'l');
+    Start();
+    for (const bool oneByOne : {true, false}) {
+        SCOPED_TRACE(oneByOne ? "one by one" : "at once");
+        std::vector<DialogLook> looks;
+        std::vector<mc::Step> steps{mc::kSave};
+        if (oneByOne)
+            steps.insert(steps.end(), name.size(), mc::Step("l"));
+        else
+            steps.emplace_back(name.c_str());
+        steps.push_back(LookInto(looks));
+        steps.push_back(mc::Step::Press(platform::KeyCode::Return));
+        App().OpenMenu();
+        mc::Play(steps);
+        ASSERT_EQ(looks.size(), 1u);
+        const std::string shown = looks[0].field;
+        EXPECT_LT(shown.size(), name.size()) << "the field is narrower than the name";
+        EXPECT_EQ(shown, name.substr(0, shown.size()));
+        std::vector<std::string> saved;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.File("data/saves")))
+            saved.push_back(entry.path().filename().string());
+        EXPECT_EQ(saved, std::vector<std::string>{shown});
+        std::filesystem::remove_all(dir.File("data/saves"));
+        std::filesystem::create_directories(dir.File("data/saves"));
+    }
+    Stop();
+}
+
 // A file chosen in the list is the file saved over (after the question)
 // and loaded, whatever its name holds. One whose name holds a '\', which a
 // path reads as a separator, names another file, even outside the save
