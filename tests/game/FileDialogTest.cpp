@@ -215,6 +215,8 @@ TEST_F(FileDialogTest, ANameThatCannotBeSavedKeepsSaveDisabled) {
         {"save1.sav", "save1.sav", true},
         {"a.b", "a.b", true},
         {"sa?ve*2/", "save2", true},
+        {"a<b>|\"c\xE9", "abc", true},
+        {"\xC4rger\xDF", "\xC4rger\xDF", true},
         {"../evil", "..evil", false},
         {"..evil", "..evil", false},
         {"..", "..", false},
@@ -238,6 +240,7 @@ TEST_F(FileDialogTest, ANameThatCannotBeSavedKeepsSaveDisabled) {
         EXPECT_TRUE(looks[0].open);
         EXPECT_EQ(looks[0].field, c.field);
         EXPECT_EQ(looks[0].okEnabled, c.saved);
+        EXPECT_EQ(looks[0].okLooksDisabled, !c.saved);
         if (c.saved) {
             EXPECT_FALSE(looks[1].open) << "Enter saves";
             EXPECT_TRUE(std::filesystem::exists(dir.File(std::string("data/saves/") + c.field)));
@@ -247,6 +250,7 @@ TEST_F(FileDialogTest, ANameThatCannotBeSavedKeepsSaveDisabled) {
                 EXPECT_TRUE(after.open);
                 EXPECT_EQ(after.field, c.field) << "the field keeps the name";
                 EXPECT_FALSE(after.okEnabled);
+                EXPECT_TRUE(after.okLooksDisabled);
             }
             EXPECT_EQ(App().MenuCount(), 1) << "Cancel returns to the menu";
             App().CloseMenu();
@@ -272,6 +276,35 @@ TEST_F(FileDialogTest, AListedFileIsTakenWhateverItsName) {
     EXPECT_TRUE(looks[0].open);
     EXPECT_EQ(looks[0].field, "x.");
     EXPECT_TRUE(looks[0].okEnabled);
+    Stop();
+}
+
+// The SAVE button's picture follows whether it takes a click at every
+// step: the page opened, a character typed and taken back, a file chosen
+// in the list, a name typed over it that cannot be saved, Enter refused.
+TEST_F(FileDialogTest, TheOkButtonLooksAsItTakesClicks) {
+    fixture.extraFiles = {{"data/saves/old.sav", "old"}};
+    Start();
+    App().OpenMenu();
+    std::vector<DialogLook> looks;
+    mc::Play({mc::kSave, LookInto(looks), "a", LookInto(looks), "\b", LookInto(looks),
+              mc::kFirstFile, LookInto(looks), mc::kNameField, "..", LookInto(looks),
+              mc::Step::Press(platform::KeyCode::Return), LookInto(looks), mc::kDialogCancel});
+    const struct {
+        const char* field;
+        bool enabled;
+    } expected[] = {{"", false},       {"a", true},   {"", false},
+                    {"old.sav", true}, {"..", false}, {"..", false}};
+    ASSERT_EQ(looks.size(), std::size(expected));
+    for (size_t i = 0; i < looks.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(looks[i].open);
+        EXPECT_EQ(looks[i].field, expected[i].field);
+        EXPECT_EQ(looks[i].okEnabled, expected[i].enabled);
+        EXPECT_EQ(looks[i].okLooksDisabled, !expected[i].enabled);
+    }
+    EXPECT_EQ(testsupport::TempDir::Read(dir.File("data/saves/old.sav")),
+              std::vector<uint8_t>({'o', 'l', 'd'}));
     Stop();
 }
 
@@ -304,6 +337,30 @@ TEST_F(FileDialogTest, ANameWiderThanTheFieldIsSavedAsShown) {
         std::filesystem::remove_all(dir.File("data/saves"));
         std::filesystem::create_directories(dir.File("data/saves"));
     }
+    Stop();
+}
+
+// The LOAD page takes a typed name as the SAVE page does: one it cannot
+// load keeps LOAD disabled and stays in the field, Enter doing nothing;
+// the name of a saved game loads it.
+TEST_F(FileDialogTest, TheLoadPageLoadsATypedName) {
+    Start();
+    ASSERT_TRUE(Run("Value = 8"));
+    App().OpenMenu();
+    mc::Play({mc::kSave, "kept.sav\n"});
+    ASSERT_TRUE(std::filesystem::exists(dir.File("data/saves/kept.sav")));
+    ASSERT_TRUE(Run("Value = 2"));
+    App().OpenMenu();
+    std::vector<DialogLook> looks;
+    mc::Play({mc::kLoad, mc::kNameField, "..", mc::Step::Press(platform::KeyCode::Return),
+              LookInto(looks), "\b\bkept.sav\n"});
+    ASSERT_EQ(looks.size(), 1u);
+    EXPECT_TRUE(looks[0].open);
+    EXPECT_EQ(looks[0].field, "..");
+    EXPECT_FALSE(looks[0].okEnabled);
+    EXPECT_TRUE(ValueIs(8));
+    EXPECT_EQ(App().MenuCount(), 0) << "a load returns to the game";
+    EXPECT_TRUE(Boxes().empty()) << Boxes().front();
     Stop();
 }
 

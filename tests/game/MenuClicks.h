@@ -163,7 +163,9 @@ private:
     }
 
     // Types `c` on the US layout: lower-case letters, digits, Backspace
-    // ('\b') and the punctuation of the table, some with Shift.
+    // ('\b') and the punctuation of the table, some with Shift; any other
+    // printable character of Latin-1 as the text of a key, as another
+    // keyboard layout gives it.
     static void Type(char c) {
         using K = platform::KeyCode;
         if (c >= 'a' && c <= 'z') return Press(K(uint16_t(K::A) + (c - 'a')));
@@ -183,7 +185,16 @@ private:
             if (k.shift) platform::InjectKey(K::LeftShift, false);
             return;
         }
-        ADD_FAILURE() << "no key types '" << c << "'";
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte < 0x20 || byte >= 0x7F) && byte < 0xA0) {
+            ADD_FAILURE() << "no key types '" << c << "'";
+            return;
+        }
+        const char utf8[] = {byte < 0x80 ? char(byte) : char(0xC0 | byte >> 6),
+                             byte < 0x80 ? '\0' : char(0x80 | (byte & 0x3F)), '\0'};
+        platform::InjectKey(K::A, true);
+        platform::InjectText(utf8);
+        platform::InjectKey(K::A, false);
     }
     static void Press(platform::KeyCode key) {
         platform::InjectKey(key, true);
