@@ -22,6 +22,25 @@ constexpr MenuScrollParts kListParts{0, 2, 5, 7};
 // no folders.
 constexpr uint32_t kListedFiles = 0x8A1;
 
+// A typed name the dialog takes: a plain file name, which lies in the list's
+// folder. A drive or a folder in it would leave that folder (a ':' belongs to
+// a drive wherever it stands, never to a file's name), and a name part or an
+// extension of "." ("..", "..evil", "x.") reads as a folder's own "." and
+// ".." or loses its last dot.
+bool IsPlainName(const std::string& name) {
+    if (name.empty() || name.find(':') != std::string::npos) return false;
+    const TPathParts parts = SplitPath(name.c_str());
+    return parts.dir.empty() && parts.name != "." && parts.ext != ".";
+}
+
+// A listed file the dialog can name by a path: the host allows a '\' in a
+// file's name, which a path reads as a separator, so such a name leads to
+// another file, even outside the list's folder ("..\..\x"). Such a file is
+// listed but never taken.
+bool CanBeNamed(const TFileRecord& entry) {
+    return std::strchr(entry.name, '\\') == nullptr;
+}
+
 bool EndsWithSeparator(const std::string& path) {
     return !path.empty() && (path.back() == '\\' || path.back() == '/');
 }
@@ -150,47 +169,48 @@ int FileDialog::OnListChange(TObject*, TEvent*) {
         chosenName_ = text;
         chosenEntry_ = *reinterpret_cast<const TFileRecord*>(data);
     }
-    ok_.SetEnabled(chosenEntry_.has_value());
+    ok_.SetEnabled(chosenEntry_ && CanBeNamed(*chosenEntry_));
     return 0;
 }
 
 int FileDialog::OnEditChange(TObject*, TEvent*) {
-    ok_.SetEnabled(true);
+    // Laid out now, the field cuts the characters it has no room for (and
+    // tells nobody): the name taken is the one the player sees.
+    name_.Update();
     chosenName_ = name_.GetText().c_str();
     chosenEntry_.reset();
+    // OK takes a click only while the field holds a name it can take: the
+    // field keeps what the player typed, to be mended, and an empty field
+    // never shows an OK that does nothing.
+    ok_.SetEnabled(IsPlainName(*chosenName_));
     return 0;
 }
 
 int FileDialog::OnListChoose(TObject*, TEvent*) {
+    if (chosenEntry_ && !CanBeNamed(*chosenEntry_)) return 0;
     ok_.SetEnabled(true);
     return OnOkClick(nullptr, nullptr);
 }
 
 int FileDialog::OnEditKey(TObject*, TEvent* event) {
-    if (event && event->KeyCode() == kKeyEnter && IsFocused() && chosenName_ &&
-        !chosenName_->empty())
+    // Enter is a click on OK, and does nothing while OK takes none.
+    if (event && event->KeyCode() == kKeyEnter && IsFocused() && ok_.IsEnabled())
         OnOkClick(nullptr, nullptr);
     return 0;
 }
 
 int FileDialog::OnOkClick(TObject*, TEvent*) {
     if (chosenEntry_) {
+        if (!CanBeNamed(*chosenEntry_)) return 0;
         if (chosenEntry_->attributes & TFileLst::kFolder)
             EnterFolder(chosenEntry_->name);
         else
             EndModal(kConfirmed);
         return 0;
     }
-    if (!chosenName_) return 0;
-    // Only a plain name is taken: a drive or a folder in it, or a name or
-    // extension of ".", empties the field and the dialog stays.
-    const TPathParts parts = SplitPath(chosenName_->c_str());
-    const bool plain =
-        parts.drive.empty() && parts.dir.empty() && parts.name != "." && parts.ext != ".";
-    name_.SetText(plain ? (parts.name + parts.ext).c_str() : "");
-    chosenName_ = name_.GetText().c_str();
-    chosenEntry_.reset();
-    if (!chosenName_->empty()) EndModal(kConfirmed);
+    // Only a plain name is taken; any other stays in the field, the dialog
+    // open.
+    if (chosenName_ && IsPlainName(*chosenName_)) EndModal(kConfirmed);
     return 0;
 }
 
@@ -202,9 +222,8 @@ int FileDialog::OnCancelClick(TObject*, TEvent*) {
 
 const char* FileDialog::GetFileName() {
     if (!chosenName_ || GetModalResult() != kConfirmed) return nullptr;
-    // A listed file lies in the list's folder whatever its name holds (the
-    // host allows a ':'); only a name with a drive stands by itself.
-    if (!chosenEntry_ && chosenName_->find(':') != std::string::npos) return chosenName_->c_str();
+    // A listed file and a typed name (a plain one) both lie in the list's
+    // folder, whatever a listed name holds (the host allows a ':').
     std::string path = ListFolder();
     Append(path, chosenEntry_ ? chosenEntry_->name : chosenName_->c_str());
     resultPath_ = path.c_str();

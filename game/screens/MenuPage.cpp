@@ -80,6 +80,9 @@ void ShowMenuScrollBar(TStyleScrollBar& bar, TStyle (&styles)[3], TPicture* albu
         style.SetRecord5(album, 3, entries[part]);
     }
     bar.SetPos(x, y);
+    // Every part of the bar takes a click (its buttons and the track step,
+    // the thumb is dragged): the hand, as over the menu's buttons.
+    bar.SetCursor(Resources().Cursor("curHand"));
     bar.SetFirstButtonStyle(&styles[0]);
     bar.SetSecondButtonStyle(&styles[1]);
     bar.SetThumbStyle(&styles[2]);

@@ -42,9 +42,10 @@ void ShowMenuToggle(TListForm& toggle, TControl* page, int32_t x, int32_t y,
 void AttachMenuPicture(TImage& image, TControl* page, int32_t x, int32_t y, const char* key);
 
 // The menu's picture scroll bar at (x, y) under `page`: every part from
-// `album` (picMenuScrollBar), its frame by the part's state and its entry by the part
-// (`parts`: first button, second button, thumb, track), keyed in pure green,
-// shown. The three styles are the caller's and must outlive the bar.
+// `album` (picMenuScrollBar), its frame by the part's state and its entry by
+// the part (`parts`: first button, second button, thumb, track), keyed in
+// pure green, the hand cursor over all of it, shown. The three styles are
+// the caller's and must outlive the bar.
 struct MenuScrollParts {
     int32_t first, second, thumb, track;
 };

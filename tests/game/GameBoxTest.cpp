@@ -6,6 +6,8 @@
 #include "screens/TErrorBox.h"
 #include "screens/TQuestionBox.h"
 
+#include "FntWriter.h"
+
 #include "foundation/TError.h"
 #include "ui/TWinSysB.h"
 
@@ -180,26 +182,55 @@ TEST_F(GameBoxes, AnAmpersandInAPathIsShown) {
     Stop();
 }
 
+// A face of the Windows kind whose characters begin at the blank: the line
+// feed is none of them and takes the width of its default character, a
+// blank 6 pixels wide as every other character.
+std::string FaceFromTheBlank() {
+    constexpr int kWidth = 6;
+    tools::FntFont font;
+    font.faceName = "FromTheBlank";
+    font.pixHeight = 8;
+    font.ascent = 7;
+    for (int c = 32; c < 128; ++c)
+        font.glyphs.push_back({kWidth, std::vector<uint8_t>(8, c == ' ' ? 0x00 : 0x80)});
+    const std::vector<uint8_t> bytes = tools::WriteFnt(font);
+    return {bytes.begin(), bytes.end()};
+}
+
 // The lines the box makes are the lines the label shows: no line of blanks
 // alone, and no empty first line, which the label's wrap would follow by
-// breaking the next line again at its first blank.
+// breaking the next line again at its first blank; and a line after a break
+// fits with the line feed the label counts at its start.
 TEST_F(GameBoxes, TheLabelShowsTheBoxsLinesAsTheyAre) {
-    Start();
     const std::string name(120, 'n');
-    for (const std::string& text : std::vector<std::string>{
-             "\r\nThe file /home/anna/saves/keeper.sav exists already. Write over it?",
-             "\nA long line of many words that goes on and on well past the end of the box",
-             "   " + name + " is not there.", "Not there: \n   " + name + " at all."}) {
-        SCOPED_TRACE(text);
+    // 71 characters of 6 pixels: 426 of the message's 428, but 432 with a
+    // line feed of 6 before them.
+    const std::string wordPair = std::string(35, 'w') + " " + std::string(35, 'w');
+    const struct {
+        std::string text;
+        bool lineFeedHasWidth; // the message's font: the fixture's or FaceFromTheBlank
+    } cases[] = {
+        {"\r\nThe file /home/anna/saves/keeper.sav exists already. Write over it?", false},
+        {"\nA long line of many words that goes on and on well past the end of the box", false},
+        {"   " + name + " is not there.", false},
+        {"Not there: \n   " + name + " at all.", false},
+        {"Not there:\r\n" + wordPair, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        if (c.lineFeedHasWidth) fixture.extraFiles = {{"data/fonts/main.fnt", FaceFromTheBlank()}};
+        Start();
         TQuestionBox box;
-        box.Layout(&App(), text.c_str());
+        box.Layout(&App(), c.text.c_str());
+        // The label wraps at its own width, as before it draws.
+        box.Message().Update();
         const std::string set = box.Message().GetText();
         EXPECT_EQ(std::string(box.Message().GetWrappedText()), set);
         EXPECT_NE(set.substr(0, 2), "\r\n") << "no empty first line";
         EXPECT_EQ(set.find("\r\n\r\n"), std::string::npos) << "no line of blanks alone";
         box.Close();
+        Stop();
     }
-    Stop();
 }
 
 // A '[' ends every text the label draws, measures and wraps: a path through

@@ -15,7 +15,10 @@
 #include "platform/Host.h"
 #include "platform/MMSystem.h"
 
+#include <gtest/gtest.h>
+
 #include <atomic>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -57,9 +60,10 @@ inline Point QuestionButton(const char* text, bool yes) {
 
 // A step of the player: a click (or a double click), text typed key by key
 // (with Enter when it ends in '\n'), a key (Escape), Alt+F4, or the desktop
-// asking whether it may log off.
+// asking whether it may log off; or a look at the screens as they are then
+// (it runs in the game's thread, inside whatever loop runs).
 struct Step {
-    enum class Kind { Click, Type, Key, AltF4, LogOff };
+    enum class Kind { Click, Type, Key, AltF4, LogOff, Look };
     Step(Point at) : at(at) {}
     Step(const char* typed) : kind(Kind::Type), typed(typed) {}
     static Step Twice(Point at) {
@@ -73,6 +77,12 @@ struct Step {
         step.key = key;
         return step;
     }
+    static Step Look(std::function<void()> look) {
+        Step step(Point{0, 0});
+        step.kind = Kind::Look;
+        step.look = std::move(look);
+        return step;
+    }
     static Step Of(Kind kind) {
         Step step(Point{0, 0});
         step.kind = kind;
@@ -83,6 +93,7 @@ struct Step {
     bool twice = false;
     std::string typed;
     platform::KeyCode key = platform::KeyCode::Escape;
+    std::function<void()> look;
 };
 
 class Player {
@@ -126,6 +137,7 @@ private:
                 Press(K::F4);
                 platform::InjectKey(K::LeftAlt, false);
                 return;
+            case Step::Kind::Look: step.look(); return;
             case Step::Kind::LogOff:
                 // The desktop sends it, and waits for the answer: Play asks
                 // from the game's loop, never from inside a timer's callback.
@@ -135,10 +147,10 @@ private:
         }
         if (step.kind == Step::Kind::Type) {
             std::string text = step.typed;
-            const bool enter = text.back() == '\n';
+            const bool enter = !text.empty() && text.back() == '\n';
             if (enter) text.pop_back();
             for (char c : text)
-                Press(KeyOf(c));
+                Type(c);
             if (enter) Press(platform::KeyCode::Return);
             return;
         }
@@ -150,13 +162,39 @@ private:
         }
     }
 
-    // The key that types `c` (lower-case letters, digits, '.', '\\').
-    static platform::KeyCode KeyOf(char c) {
+    // Types `c` on the US layout: lower-case letters, digits, Backspace
+    // ('\b') and the punctuation of the table, some with Shift; any other
+    // printable character of Latin-1 as the text of a key, as another
+    // keyboard layout gives it.
+    static void Type(char c) {
         using K = platform::KeyCode;
-        if (c >= 'a' && c <= 'z') return K(uint16_t(K::A) + (c - 'a'));
-        if (c >= '1' && c <= '9') return K(uint16_t(K::Digit1) + (c - '1'));
-        if (c == '0') return K::Digit0;
-        return c == '.' ? K::Period : K::Backslash;
+        if (c >= 'a' && c <= 'z') return Press(K(uint16_t(K::A) + (c - 'a')));
+        if (c >= '1' && c <= '9') return Press(K(uint16_t(K::Digit1) + (c - '1')));
+        static constexpr struct {
+            char c;
+            K key;
+            bool shift;
+        } kKeys[] = {{'0', K::Digit0, false},   {'\b', K::Backspace, false},
+                     {'.', K::Period, false},   {'\\', K::Backslash, false},
+                     {'/', K::Slash, false},    {'?', K::Slash, true},
+                     {':', K::Semicolon, true}, {'*', K::Digit8, true}};
+        for (const auto& k : kKeys) {
+            if (k.c != c) continue;
+            if (k.shift) platform::InjectKey(K::LeftShift, true);
+            Press(k.key);
+            if (k.shift) platform::InjectKey(K::LeftShift, false);
+            return;
+        }
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte < 0x20 || byte >= 0x7F) && byte < 0xA0) {
+            ADD_FAILURE() << "no key types '" << c << "'";
+            return;
+        }
+        const char utf8[] = {byte < 0x80 ? char(byte) : char(0xC0 | byte >> 6),
+                             byte < 0x80 ? '\0' : char(0x80 | (byte & 0x3F)), '\0'};
+        platform::InjectKey(K::A, true);
+        platform::InjectText(utf8);
+        platform::InjectKey(K::A, false);
     }
     static void Press(platform::KeyCode key) {
         platform::InjectKey(key, true);
