@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -120,6 +121,32 @@ TEST(OwningArray, ReorderTakesOnlyAnOrderOfEachItemOnce) {
         std::sort(gone.begin(), gone.end());
         EXPECT_EQ(gone, "abc"); // each once, none lost
         log.clear();
+    }
+}
+
+// The same with a room's worth of items: a reversed order is taken, and one
+// that holds a single item twice in place of another is refused wherever
+// the two stand.
+TEST(OwningArray, ReorderOfManyItemsFindsTheOneItemTwice) {
+    constexpr int32_t kItems = 300;
+    std::string log;
+    OwningArray<Item> items;
+    for (int32_t i = 0; i < kItems; ++i)
+        ASSERT_TRUE(AdoptItem(items, log, char('a' + i % 26)));
+    GrowArray<Item*> order;
+    for (int32_t i = kItems - 1; i >= 0; --i)
+        ASSERT_TRUE(order.Push(items[i]));
+    const std::string before = Names(items);
+    ASSERT_TRUE(items.Reorder(order));
+    EXPECT_EQ(Names(items), std::string(before.rbegin(), before.rend()));
+    for (const auto& [twice, lost] : {std::pair{0, kItems - 1}, {kItems - 1, 0}, {150, 151}}) {
+        SCOPED_TRACE(std::to_string(twice) + " in place of " + std::to_string(lost));
+        for (int32_t i = 0; i < kItems; ++i)
+            order[i] = items[i];
+        order[lost] = items[twice];
+        const std::string held = Names(items);
+        EXPECT_FALSE(items.Reorder(order));
+        EXPECT_EQ(Names(items), held);
     }
 }
 
