@@ -9,7 +9,9 @@
 
 #include "foundation/TDeleteQueue.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 template <class T> struct DeleteNow {
@@ -56,16 +58,13 @@ public:
     // An order that does not hold each item exactly once (another length, a
     // pointer the array does not hold, one twice) would delete an item
     // twice and lose another: it is refused (false) and the array stays as
-    // it was. The check compares pairs: the arrays reordered are a room's
-    // few elements.
+    // it was. The check sorts copies of both where they differ and compares
+    // them, so a room that reorders its elements as each one comes stays
+    // fast with many; without memory for the copies it counts each item in
+    // both instead, slowly but with the same answer.
     [[nodiscard]] bool Reorder(const GrowArray<T*>& order) {
         const int32_t n = items_.Count();
-        if (order.Count() != n) return false;
-        for (int32_t i = 0; i < n; ++i) {
-            if (IndexOf(order[i]) < 0) return false;
-            for (int32_t j = 0; j < i; ++j)
-                if (order[j] == order[i]) return false;
-        }
+        if (order.Count() != n || !HoldsEachItemOnce(order)) return false;
         for (int32_t i = 0; i < n; ++i)
             items_[i] = order[i];
         return true;
@@ -87,5 +86,37 @@ public:
     }
 
 private:
+    // True when `order` is a permutation of the items (of the same count).
+    // Where both hold the same item at the same place they agree; the rest
+    // (often a short stretch: one element moved) is compared as sorted copies.
+    bool HoldsEachItemOnce(const GrowArray<T*>& order) const {
+        int32_t first = 0, end = items_.Count();
+        while (first < end && order[first] == items_[first])
+            ++first;
+        while (end > first && order[end - 1] == items_[end - 1])
+            --end;
+        const int32_t n = end - first;
+        if (n == 0) return true;
+        GrowArray<T*> copies; // the items' pointers, then the order's
+        if (!copies.Resize(2 * n))
+            return SameCounts(items_.Data() + first, order.Data() + first, n);
+        T** held = copies.Data();
+        T** wanted = held + n;
+        std::copy_n(items_.Data() + first, n, held);
+        std::copy_n(order.Data() + first, n, wanted);
+        std::sort(held, held + n, std::less<T*>());
+        std::sort(wanted, wanted + n, std::less<T*>());
+        return std::equal(held, held + n, wanted);
+    }
+
+    // Each pointer of `wanted` as often in `held`, both `n` long: the same
+    // answer as the sorted copies without memory to spare, in n * n steps.
+    static bool SameCounts(T* const* held, T* const* wanted, int32_t n) {
+        for (int32_t i = 0; i < n; ++i)
+            if (std::count(held, held + n, wanted[i]) != std::count(wanted, wanted + n, wanted[i]))
+                return false;
+        return true;
+    }
+
     GrowArray<T*> items_;
 };

@@ -12,7 +12,8 @@
 // Then the growth with the number of objects: 1, 10, 100 and 1000 small
 // objects spread over the room, ours beside SDL's full composition of the
 // same frame (checked likewise). 5:6:5 throughout; the ratios (SDL's time
-// over ours) close the run. Last, the cost of leaving a room of 100 and
+// over ours) close the run. Last, the cost of building a room of 300 and
+// 1000 objects as a script shows them, and of leaving a room of 100 and
 // 1000 objects (its Clear alone is timed).
 #include "../RatioReporter.h"
 #include "GameServices.h"
@@ -143,6 +144,18 @@ struct RoomRig {
         room->Init(&root);
         room->EnterRoom("bench", nullptr);
         room->GetSky().SetImage(0);
+        // Object 0 farthest: drawn first, as SDL draws them.
+        AddObjects(objects, small, [objects](int i) { return objects - i; });
+        actor = room->ShowActor(1, 1);
+        ActorAnimRecord r;
+        for (AnimEntry& entry : r.entries)
+            entry.group = 0;
+        actor->AddAnim(TActor::alWalk, r);
+        Walk();
+    }
+    // Adds `objects` objects as a script shows them, one by one, each placed
+    // after it is made; object i at the depth step `step(i)` behind z = 10.
+    template <class Step> void AddObjects(int objects, bool small, Step step) {
         for (int i = 0; i < objects; ++i) {
             auto* o = static_cast<TAnimObject*>(room->CreateElement(0, "o", 0));
             o->SetSource(&room->Objects());
@@ -152,15 +165,8 @@ struct RoomRig {
             e->x = at.x;
             e->y = at.y;
             o->SetImage(0, 0);
-            // Object 0 farthest: drawn first, as SDL draws them.
-            o->SetPosition({5.0f, 0.0f, 10.0f + float(objects - i) * 0.01f});
+            o->SetPosition({5.0f, 0.0f, 10.0f + float(step(i)) * 0.01f});
         }
-        actor = room->ShowActor(1, 1);
-        ActorAnimRecord r;
-        for (AnimEntry& entry : r.entries)
-            entry.group = 0;
-        actor->AddAnim(TActor::alWalk, r);
-        Walk();
     }
     // Across the room at z = 4 (a depth scale of 0.75) on a short stretch,
     // walked again and again: the actor moves each frame and keeps its size.
@@ -470,6 +476,43 @@ BENCHMARK_CAPTURE(RoomObjectsRoomOnly, 100, 100)->Repetitions(kRuns);
 BENCHMARK_CAPTURE(RoomObjectsRoomOnly, 1000, 1000)->Repetitions(kRuns);
 BENCHMARK_CAPTURE(RoomObjectsIdle, 100, 100)->Repetitions(kRuns);
 BENCHMARK_CAPTURE(RoomObjectsIdle, 1000, 1000)->Repetitions(kRuns);
+
+// --- Building a room of many objects -------------------------------------------------
+
+// A room entered with its actor (untimed), then `objects` small objects
+// shown one by one as a script shows them: every one re-sorts the room's
+// elements when it is made and when it is placed. Each comes in front of
+// those before it (the order the room keeps already), or at a depth
+// scattered among them (most elements after it move).
+void RoomBuild(benchmark::State& state, int objects, bool scattered) {
+    BenchGame game(0);
+    SetGameServices(&game);
+    const auto inFront = [objects](int i) { return objects - i; };
+    const auto scatteredStep = [objects](int i) { return int((int64_t{i} * 7919) % objects); };
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto rig = std::make_unique<RoomRig>(0, true);
+        state.ResumeTiming();
+        if (scattered)
+            rig->AddObjects(objects, true, scatteredStep);
+        else
+            rig->AddObjects(objects, true, inFront);
+        state.PauseTiming();
+        if (rig->room->ElementCount() != objects + 1) state.SkipWithError("objects went missing");
+        rig.reset();
+        state.ResumeTiming();
+    }
+    SetGameServices(nullptr);
+}
+
+BENCHMARK_CAPTURE(RoomBuild, 300, 300, false)->Unit(benchmark::kMillisecond)->Repetitions(kRuns);
+BENCHMARK_CAPTURE(RoomBuild, 1000, 1000, false)->Unit(benchmark::kMillisecond)->Repetitions(kRuns);
+BENCHMARK_CAPTURE(RoomBuild, scattered300, 300, true)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(kRuns);
+BENCHMARK_CAPTURE(RoomBuild, scattered1000, 1000, true)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(kRuns);
 
 // --- Leaving a room of many objects ---------------------------------------------------
 

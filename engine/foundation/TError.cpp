@@ -1,8 +1,8 @@
 #include "foundation/TError.h"
 
+#include "foundation/HostFileName.h"
 #include "foundation/TErrorTables.h"
 #include "foundation/TFile.h"
-#include "foundation/TFileCtl.h"
 #include "foundation/TServices.h"
 
 #include <cstdio>
@@ -295,7 +295,7 @@ int TError::Notify(int withWarnings) {
         // The player reads the file's name as the machine shows it; the
         // protocol keeps the game's own.
         if (shown.object.c_str() && shown.object != "-")
-            shown.object = TFileCtl::HostName(shown.object.c_str());
+            shown.object = HostFileName(shown.object.c_str()).c_str();
         Format(shown, text, sizeof text);
         if (!owner || !callback || callback(owner, text) != 0) {
             result = 1;

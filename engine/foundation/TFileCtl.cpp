@@ -1,5 +1,6 @@
 #include "foundation/TFileCtl.h"
 
+#include "foundation/HostFileName.h"
 #include "foundation/TCache.h"
 #include "foundation/TError.h"
 #include "foundation/TProfile.h"
@@ -7,11 +8,7 @@
 #include "foundation/TServices.h"
 #include "foundation/TString.h"
 
-#include "platform/File.h"
-
-#include <cctype>
 #include <cstring>
-#include <string>
 
 namespace {
 
@@ -170,11 +167,7 @@ int TFileCtl::HasKey(const char* section, const char* key) {
 }
 
 TString TFileCtl::HostName(const char* path) {
-    if (!path) return TString("");
-    const bool drive = std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':';
-    if (!drive && !std::strpbrk(path, "\\/")) return TString(path);
-    const std::string host = platform::MapPath(path, platform::PathUse::Read);
-    return TString(host.empty() ? path : host.c_str());
+    return TString(HostFileName(path).c_str());
 }
 
 void TFileCtl::InitCache() {

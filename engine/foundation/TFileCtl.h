@@ -29,10 +29,7 @@ public:
     static int GetPath(const char* section, const char* key, TString& out);
     static int HasKey(const char* section, const char* key);
 
-    // The name a person finds `path` by on this machine: the host's own path
-    // for one of the game's (a name with a separator or a drive); any other
-    // name, or one on a drive the host does not have, as it stands. For what
-    // is shown; files are opened by the game's own names.
+    // The name a person finds `path` by on this machine (`HostFileName`).
     static TString HostName(const char* path);
 
     static void InitCache();

@@ -5,8 +5,7 @@
 // the host does not have, comes back as it stands; any other keeps its
 // characters but for case and separators, with the drive's folder in place
 // of its letter.
-#include "foundation/TFileCtl.h"
-#include "foundation/TString.h"
+#include "foundation/HostFileName.h"
 
 #include "platform/File.h"
 
@@ -63,8 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (how == 0) name = "G:\\" + name;
     if (how == 1) name = "q:" + name;
     if (how == 2) name = "\\" + name;
-    const TString shown = TFileCtl::HostName(name.c_str());
-    const std::string host = shown.c_str() ? shown.c_str() : "";
+    const std::string host = HostFileName(name.c_str());
     const bool drive =
         name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]));
     const bool unmapped = drive && std::tolower(static_cast<unsigned char>(name[0])) != 'g';

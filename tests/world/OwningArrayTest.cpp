@@ -1,13 +1,16 @@
 #include "OwningArray.h"
 
 #include "foundation/TDeleteQueue.h"
+#include "foundation/TObject.h"
 #include "foundation/TRef.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -73,10 +76,11 @@ TEST(OwningArray, EmptySlotsFilledLaterAndRefilled) {
     EXPECT_EQ(log, "abc");
 }
 
+// The items' names, '0' for an empty slot.
 std::string Names(const OwningArray<Item>& items) {
     std::string names;
     for (int32_t i = 0; i < items.Count(); ++i)
-        names += items[i]->name;
+        names += items[i] ? items[i]->name : '0';
     return names;
 }
 
@@ -121,6 +125,73 @@ TEST(OwningArray, ReorderTakesOnlyAnOrderOfEachItemOnce) {
         EXPECT_EQ(gone, "abc"); // each once, none lost
         log.clear();
     }
+}
+
+// The same with a room's worth of items: a reversed order is taken, and one
+// that holds a single item twice in place of another is refused wherever
+// the two stand.
+TEST(OwningArray, ReorderOfManyItemsFindsTheOneItemTwice) {
+    constexpr int32_t kItems = 300;
+    std::string log;
+    OwningArray<Item> items;
+    for (int32_t i = 0; i < kItems; ++i)
+        ASSERT_TRUE(AdoptItem(items, log, char('a' + i % 26)));
+    GrowArray<Item*> order;
+    for (int32_t i = kItems - 1; i >= 0; --i)
+        ASSERT_TRUE(order.Push(items[i]));
+    const std::string before = Names(items);
+    ASSERT_TRUE(items.Reorder(order));
+    EXPECT_EQ(Names(items), std::string(before.rbegin(), before.rend()));
+    for (const auto& [twice, lost] : {std::pair{0, kItems - 1}, {kItems - 1, 0}, {150, 151}}) {
+        SCOPED_TRACE(std::to_string(twice) + " in place of " + std::to_string(lost));
+        for (int32_t i = 0; i < kItems; ++i)
+            order[i] = items[i];
+        order[lost] = items[twice];
+        const std::string held = Names(items);
+        EXPECT_FALSE(items.Reorder(order));
+        EXPECT_EQ(Names(items), held);
+    }
+}
+
+void* NoHeap(size_t) {
+    return nullptr;
+}
+
+// Empty slots are held like items: they may change places, with items or
+// with each other, but an order that gives an item's place to another slot,
+// or holds an item twice, is refused. The answer is the same when the heap
+// has no block to spare for the check.
+TEST(OwningArray, ReorderMovesEmptySlotsAndNeedsNoSpareMemory) {
+    const struct {
+        const char* order; // names; '?' an item of another array, '0' null
+        bool taken;
+    } cases[] = {
+        {"a0b0", true},  {"ab00", true},  {"00ba", true},  {"0a0b", true},
+        {"000a", false}, {"abb0", false}, {"a0?0", false}, {"a0b", false},
+    };
+    for (const bool starved : {false, true})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.order) + (starved ? " without a spare block" : ""));
+            std::string log;
+            Item stranger(&log, '?');
+            {
+                OwningArray<Item> slots;
+                ASSERT_TRUE(AdoptItem(slots, log, 'a') && slots.PushEmpty());
+                ASSERT_TRUE(AdoptItem(slots, log, 'b') && slots.PushEmpty());
+                GrowArray<Item*> order;
+                for (char name : std::string(c.order))
+                    ASSERT_TRUE(order.Push(name == '?'   ? &stranger
+                                           : name == '0' ? nullptr
+                                                         : slots[name == 'a' ? 0 : 2]));
+                if (starved) EngineSetHeapForTests(&NoHeap);
+                const bool taken = slots.Reorder(order);
+                EngineSetHeapForTests(nullptr);
+                EXPECT_EQ(taken, c.taken);
+                EXPECT_EQ(Names(slots), taken ? c.order : "a0b0");
+            }
+            std::sort(log.begin(), log.end());
+            EXPECT_EQ(log, "ab"); // each item once, none lost
+        }
 }
 
 // An item of the deferred kind may be erased from inside its own handler: it

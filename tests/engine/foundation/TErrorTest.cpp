@@ -293,6 +293,59 @@ TEST_F(ErrorHandler, AFileIsShownByItsHostNameAndLoggedByTheGames) {
     EXPECT_NE(ReadText(app.log).find("Object=G:\\rooms\\cabin.rla\n"), std::string::npos);
 }
 
+// Every kind of name the box may show: a path on a mapped drive becomes the
+// file's place on this machine (the case it has on disk, the host's
+// separators, the drive's folder), whatever its own case, separators or
+// whether the file is there; a name that is no path, none, an unmapped drive
+// and text that only looks like a format stand as given. The protocol keeps
+// every name as the game gave it.
+TEST_F(ErrorHandler, EachKindOfNameIsShownByTheHostAndLoggedAsGiven) {
+    testsupport::TempDir dir;
+    dir.Write("Rooms/Cabin.rla", "");
+    dir.Write("Rooms/Sub Dir/Deck.RLA", "");
+    const std::string folder = dir.Path().string();
+    const struct {
+        const char* object;
+        std::string shown; // in the box's parentheses
+        bool parenthesised;
+    } cases[] = {
+        {"radio", "radio", true},
+        {"-", "", false},
+        {nullptr, "", false},
+        {"", "", true},
+        {"G:\\rooms\\cabin.rla", folder + "/Rooms/Cabin.rla", true},
+        {"g:\\ROOMS\\SUB DIR\\deck.rla", folder + "/Rooms/Sub Dir/Deck.RLA", true},
+        {"G:/rooms/CABIN.RLA", folder + "/Rooms/Cabin.rla", true},
+        {"G:\\rooms\\missing.rla", folder + "/Rooms/missing.rla", true},
+        {"G:\\no folder\\x.rla", folder + "/no folder/x.rla", true},
+        {"G:", folder, true},
+        {"Q:\\x.ini", "Q:\\x.ini", true},
+        {"%s%n", "%s%n", true},
+    };
+    platform::MapDrive('G', folder.c_str());
+    int line = 0;
+    for (const auto& c : cases)
+        TError::Raise(2, nullptr, c.object, nullptr, ++line);
+    EXPECT_EQ(TError::Notify(0), 0);
+    platform::MapDrive('G', nullptr);
+    const std::string log = dir.File("error.log");
+    TError::WriteProtocol(log.c_str());
+    const std::string text = ReadText(log);
+    std::vector<std::string> logged;
+    const std::regex objectLine("Object=([^\n]*)\n");
+    for (std::sregex_iterator m(text.begin(), text.end(), objectLine), end; m != end; ++m)
+        logged.push_back((*m)[1]);
+    ASSERT_EQ(listener.seen.size(), std::size(cases));
+    ASSERT_EQ(logged.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.object ? c.object : "null");
+        const std::string box = "ERROR: That file does not exist.";
+        EXPECT_EQ(listener.seen[i], c.parenthesised ? box + " (" + c.shown + ")" : box);
+        EXPECT_EQ(logged[i], c.object ? c.object : "-");
+    }
+}
+
 TEST_F(ErrorHandler, ApplicationCallbackWritesTheProtocolWhileHeld) {
     testsupport::TempDir dir;
     App app{dir.File("error.log"), {}, {}};
