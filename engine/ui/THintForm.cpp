@@ -6,6 +6,7 @@
 #include "ui/TWinApp.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 // The pointer's shape as it stands over the anchor: its hot spot and height
@@ -130,13 +131,25 @@ int THintForm::OnTick(TObject*, TEvent*) {
 uint32_t THintForm::Update() {
     if (!(flags_ & kDirty)) return flags_;
     TWinForm::Update();
-    // Measured without limit, then sized to the text with a 3-pixel margin.
+    // Measured without limit, then sized to the text with a 3-pixel margin
+    // (the line included) on every side; across, wider where the text's ink
+    // reaches past its advances.
     label_.SetRect(0, 0, 65535, 65535);
-    const int32_t height = label_.GetTextHeight() + 6;
-    const int32_t width = label_.GetTextWidth() + 6;
+    const int32_t textWidth = label_.GetTextWidth();
+    const int32_t textHeight = label_.GetTextHeight();
+    const InkSpan ink = LabelInk(textWidth, textHeight);
+    const int32_t inkWidth = ink.found ? ink.right - ink.left : 0;
+    const int32_t height = textHeight + 6;
+    const int32_t width = std::max(textWidth, inkWidth) + 6;
     AdjustHeight(height);
     AdjustWidth(width);
     label_.TRectComp::SetAlign(alFill);
+    // The label fills the space inside the line and centres the text by its
+    // advances, which hold the spacing after each letter: moved so that the
+    // ink stands in the middle, as much paper on either side.
+    const int32_t inside = width - 2 * ClientInset(GetFrameStyle());
+    const int32_t centred = (inside >> 1) - (textWidth >> 1);
+    label_.SetTextOffset(ink.found ? ((inside - inkWidth) >> 1) - ink.left - centred : 0);
     // Below the pointer by the offset, or above it where that leaves the
     // bounds; either way clear of the pointer's shape, whose rows run from
     // its hot spot's row above the anchor to its height below that.
@@ -149,4 +162,59 @@ uint32_t THintForm::Update() {
     if (p.x + width > bounds.right) p.x = anchor_.x - width;
     SetPos(ScreenToParent(p));
     return flags_;
+}
+
+THintForm::InkSpan THintForm::LabelInk(int32_t width, int32_t height) {
+    if (width <= 0 || height <= 0) return {};
+    // The font by its serial: a font made later at the same address is
+    // another font.
+    char font[64];
+    std::snprintf(font, sizeof font, "%llu %u %d|",
+                  static_cast<unsigned long long>(TRef<TFontRes>(label_.GetFont()).Serial()),
+                  label_.GetStyle(), label_.GetAlign());
+    const std::string key = font + std::string(label_.GetWrappedText());
+    if (key != inkKey_) {
+        ink_ = DrawnInk(width, height);
+        inkKey_ = key;
+    }
+    return ink_;
+}
+
+// Draws the text as the label would, on a canvas of its own with room on
+// both sides for ink past the advances, and finds the columns that differ
+// from the paper.
+THintForm::InkSpan THintForm::DrawnInk(int32_t width, int32_t height) {
+    const int32_t room = std::max(height, 8);
+    TLabel& probe = inkProbe_;
+    probe.SetFont(label_.GetFont());
+    probe.SetStyle(label_.GetStyle());
+    probe.SetAlign(label_.GetAlign());
+    probe.SetVertAlign(TText::taLeft);
+    for (auto [set, get] : {std::pair{&TText::SetTextColor, &TText::GetTextColor},
+                            std::pair{&TText::SetLightColor, &TText::GetLightColor},
+                            std::pair{&TText::SetShadowColor, &TText::GetShadowColor}})
+        (probe.*set)((label_.*get)());
+    const TColor paper = label_.GetBackColor();
+    probe.Update();
+    TCanvas& canvas = probe.GetCanvas();
+    canvas.SetBuffered(TCanvas::kBuffered);
+    InkSpan ink;
+    if (!canvas.CreateDevice(TRectArea{0, 0, width + 2 * room, height}) || !canvas.Select()) {
+        canvas.ReleaseDevice();
+        return ink;
+    }
+    canvas.SetBackColor(paper);
+    canvas.Clear();
+    probe.DrawText(TRectArea{room, 0, room + width, height}, label_.GetWrappedText());
+    for (int32_t x = 0; x < width + 2 * room; ++x)
+        for (int32_t y = 0; y < height; ++y) {
+            if (canvas.IsPixel(TPoint(x, y), paper)) continue;
+            if (!ink.found) ink.left = x - room;
+            ink.right = x + 1 - room;
+            ink.found = true;
+            break;
+        }
+    canvas.Deselect();
+    canvas.ReleaseDevice();
+    return ink;
 }

@@ -12,6 +12,7 @@
 #include "ui/TWinForm.h"
 
 #include <cstdint>
+#include <string>
 
 class THintForm : public TWinForm {
 public:
@@ -51,9 +52,25 @@ public:
     static THintForm* Current();
 
 private:
+    // Where the text's ink lies, from the widest line's start: its first
+    // column and one past its last; none for a text that draws nothing.
+    struct InkSpan {
+        int32_t left = 0;
+        int32_t right = 0;
+        bool found = false;
+    };
+    // The ink of the label's text as drawn, `width` x `height` by its
+    // advances; measured again only when the text, font or style change.
+    InkSpan LabelInk(int32_t width, int32_t height);
+    InkSpan DrawnInk(int32_t width, int32_t height);
+
     TRef<TControl> owner_; // a control may die while its hint shows
     TPoint offset_{0, 32};
     TLabel label_;
+    // Never shown: draws the label's text off screen to find its ink.
+    TLabel inkProbe_;
+    std::string inkKey_;
+    InkSpan ink_;
     TTimer timer_;
     int32_t counter_ = 0;
     int32_t step_ = 0; // 1 delaying, -1 grace, 0 idle
