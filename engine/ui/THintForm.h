@@ -18,6 +18,9 @@ class THintForm : public TWinForm {
 public:
     static constexpr float kInterval = 250.0f;
     static constexpr int32_t kFirings = 5;
+    // The largest text (in pixels drawn off screen) whose ink is measured
+    // to centre it.
+    static constexpr int64_t kInkProbePixels = int64_t(1) << 20;
 
     THintForm();
     ~THintForm() override;
@@ -60,9 +63,13 @@ private:
         bool found = false;
     };
     // The ink of the label's text as drawn, `width` x `height` by its
-    // advances; measured again only when the text, font or style change.
-    InkSpan LabelInk(int32_t width, int32_t height);
-    InkSpan DrawnInk(int32_t width, int32_t height);
+    // advances, in a window `inside` wide inside its line by its advances;
+    // measured again only when the text, font or style change. None where
+    // the label would draw other lines at that width than those measured.
+    InkSpan LabelInk(int32_t width, int32_t height, int32_t inside);
+    InkSpan DrawnInk(int32_t width, int32_t height, int32_t inside);
+    void MatchProbe();
+    static InkSpan ScanInk(TCanvas& canvas, TColor paper, int32_t room);
 
     TRef<TControl> owner_; // a control may die while its hint shows
     TPoint offset_{0, 32};
