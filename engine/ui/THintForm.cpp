@@ -241,6 +241,9 @@ THintForm::InkSpan THintForm::DrawnInk(int32_t width, int32_t height, int32_t in
         const int32_t margin = (inside - width) >> 1;
         probe.DrawText(TRectArea{room - margin, room, room - margin + inside, room + height}, text);
         ink = ScanInk(canvas, paper, room);
+        // Ink on the canvas's edge may run on past it (a font whose pairs
+        // move the pen back): not measured, so not trusted.
+        if (ink.left <= -room || ink.right >= int32_t(columns) - room) ink = InkSpan{};
         canvas.Deselect();
     }
     canvas.ReleaseDevice();

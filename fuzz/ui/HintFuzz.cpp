@@ -1,14 +1,15 @@
 // Random bytes as the text of the hint window on the memory host: the first
 // bytes choose the font (a pixel font whose glyphs put their ink anywhere in
-// and past their advances, with kerning; a library font; none) and the
-// pointer's place, the rest is the text with every byte possible, control
-// and markup bytes included. The hint is laid out and painted, then again
-// after a change of font, of text (cut short, emptied) or a close and reopen.
-// Each time the window must be as high as the text + 6, at least as wide as
-// its advances + 6, inside the parent's area where the pointer is, and the
-// paper between the drawn ink and the line the same on both sides (one
-// pixel of rounding) and at least 2 wide, unless the label's wrap breaks
-// the text into other lines at the window's plain width.
+// and past their advances, with kerning, or with pairs that move the pen far
+// back; a library font; none) and the pointer's place, the rest is the text
+// with every byte possible, control and markup bytes included. The hint is
+// laid out and painted, then again after a change of font, of text (cut
+// short, emptied) or a close and reopen. Each time the window must be as
+// high as the text + 6, at least as wide as its advances + 6, inside the
+// parent's area where the pointer is, and the paper between the drawn ink
+// and the line the same on both sides (one pixel of rounding) and at least
+// 2 wide, unless the label's wrap breaks the text into other lines at the
+// window's plain width or the font's pairs draw far back.
 #include "AlbumWriter.h"
 #include "FuzzDisplay.h"
 #include "FuzzFonts.h"
@@ -41,8 +42,9 @@ constexpr int32_t kGlyphHeight = 10;
 // Every defined character its own glyph: ink in some columns of an 8-wide
 // picture, an advance of 1 to 9 and a strip that may start past the ink or
 // run past the picture (then the whole picture is drawn); a kerning table
-// that pulls some pairs together and pushes others apart.
-std::vector<uint8_t> InkFont() {
+// that pulls some pairs together and pushes others apart, never back past
+// the letter's start as fonts do, or (a hostile font) far back.
+std::vector<uint8_t> InkFont(bool hostile) {
     tools::AlbumPlan plan;
     plan.bitsPerPixel = 8;
     plan.palette = {0, 0, 0, 20, 20, 20};
@@ -64,7 +66,8 @@ std::vector<uint8_t> InkFont() {
     }
     table.kerning.assign(65536, 0);
     for (size_t i = 0; i < table.kerning.size(); i += 97)
-        table.kerning[i] = int8_t(int(i % 7) - 4);
+        table.kerning[i] =
+            int8_t(hostile ? -int(i % 101) : std::max(int(i % 7) - 4, -int(table.width[i % 256])));
     plan.entries = {entry};
     std::string error;
     return tools::WritePixelFont(plan, {table}, false, &error);
@@ -87,21 +90,25 @@ struct World {
     Root root;
     TMetaFnt ink{"", 0};
     TMetaFnt library{"", 0};
+    TMetaFnt hostile{"", 0};
 
     World() {
         testsupport::UseMemoryDesktopKeepingTheClock(16);
         TCache::Global().Start();
         static char folder[] = "/tmp/fuzz_hint.XXXXXX";
         if (!mkdtemp(folder)) std::abort();
-        ink.SetPath(fuzzui::WriteFile(std::string(folder) + "/ink.pxf", InkFont()).c_str());
+        ink.SetPath(fuzzui::WriteFile(std::string(folder) + "/ink.pxf", InkFont(false)).c_str());
+        hostile.SetPath(
+            fuzzui::WriteFile(std::string(folder) + "/hostile.pxf", InkFont(true)).c_str());
         library.SetPath(
             fuzzui::WriteFile(std::string(folder) + "/f.fnt", fuzzui::LibraryFont()).c_str());
         TGraphic::SetApplication(&root);
     }
     TFontRes* Font(uint8_t choice) {
-        switch (choice % 3) {
+        switch (choice % 4) {
             case 0: return &ink;
             case 1: return &library;
+            case 2: return &hostile;
             default: return nullptr;
         }
     }
@@ -165,6 +172,8 @@ void Check(THintForm& hint, TFontRes* font, const std::string& text, TPoint anch
     // width (a bare LF or a mnemonic's `&` counted by the wrap alone) is
     // drawn as without the ink's measure, centred by its advances.
     if (Wrapped(font, text, advances + 4) != Wrapped(font, text, 65535)) return;
+    // Ink a hostile font's pairs draw far back is not all measured.
+    if (font == &TheWorld().hostile) return;
     // The paper is what the corner inside the line shows: the text stands
     // centred, two rows below it at least.
     const uint16_t paper = At(r.left + 1, r.top + 1);
