@@ -12,11 +12,15 @@
 #include "ui/TWinForm.h"
 
 #include <cstdint>
+#include <string>
 
 class THintForm : public TWinForm {
 public:
     static constexpr float kInterval = 250.0f;
     static constexpr int32_t kFirings = 5;
+    // The largest text (in pixels drawn off screen) whose ink is measured
+    // to centre it.
+    static constexpr int64_t kInkProbePixels = int64_t(1) << 20;
 
     THintForm();
     ~THintForm() override;
@@ -51,9 +55,29 @@ public:
     static THintForm* Current();
 
 private:
+    // Where the text's ink lies, from the widest line's start: its first
+    // column and one past its last; none for a text that draws nothing.
+    struct InkSpan {
+        int32_t left = 0;
+        int32_t right = 0;
+        bool found = false;
+    };
+    // The ink of the label's text as drawn, `width` x `height` by its
+    // advances, in a window `inside` wide inside its line by its advances;
+    // measured again only when the text, font or style change. None where
+    // the label would draw other lines at that width than those measured.
+    InkSpan LabelInk(int32_t width, int32_t height, int32_t inside);
+    InkSpan DrawnInk(int32_t width, int32_t height, int32_t inside);
+    void MatchProbe();
+    static InkSpan ScanInk(TCanvas& canvas, TColor paper, int32_t room);
+
     TRef<TControl> owner_; // a control may die while its hint shows
     TPoint offset_{0, 32};
     TLabel label_;
+    // Never shown: draws the label's text off screen to find its ink.
+    TLabel inkProbe_;
+    std::string inkKey_;
+    InkSpan ink_;
     TTimer timer_;
     int32_t counter_ = 0;
     int32_t step_ = 0; // 1 delaying, -1 grace, 0 idle

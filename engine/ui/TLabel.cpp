@@ -53,6 +53,12 @@ uint32_t TLabel::Update() {
     return flags_;
 }
 
+void TLabel::SetTextOffset(int32_t dx) {
+    if (textOffset_ == dx) return;
+    textOffset_ = dx;
+    Invalidate(true);
+}
+
 int32_t TLabel::GetTextWidth() {
     Update();
     if (!wrapped_.c_str() || !wrapped_.c_str()[0]) return 0;
@@ -83,7 +89,9 @@ void TLabel::Draw() {
         TRectArea clip = canvas.GetBuffered() == TCanvas::kBuffered ? client : RectToParent(client);
         IntersectRect(clip, saved);
         canvas.SetClipRect(clip);
-        DrawText(client, wrapped_.c_str());
+        const TRectArea placed{client.left + textOffset_, client.top, client.right + textOffset_,
+                               client.bottom};
+        DrawText(placed, wrapped_.c_str());
         canvas.SetClipRect(saved);
     } else {
         canvas.SetKeep(IsTransparent() ? 1 : 0);

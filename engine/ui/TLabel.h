@@ -23,6 +23,11 @@ public:
     // The wrapped text's size; a spread label measures its widest line.
     int32_t GetTextWidth();
     int32_t GetTextHeight();
+    // Moves the drawn text this many pixels right of where its alignment
+    // puts it (left for a negative value), inside the same clip: for an
+    // owner that places the text by its ink rather than by its advances.
+    void SetTextOffset(int32_t dx);
+    int32_t GetTextOffset() const { return textOffset_; }
 
 private:
     bool HasText() const { return text_.c_str() && text_.c_str()[0] != 0; }
@@ -30,4 +35,5 @@ private:
 
     TString text_;
     TString wrapped_;
+    int32_t textOffset_ = 0;
 };

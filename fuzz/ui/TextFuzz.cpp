@@ -5,8 +5,8 @@
 // painted, and the text measured and wrapped into buffers of every small
 // size: nothing may read or write outside the text or the buffer.
 #include "AlbumWriter.h"
-#include "FontFileWriter.h"
 #include "FuzzDisplay.h"
+#include "FuzzFonts.h"
 #include "MemoryDesktop.h"
 
 #include "foundation/TCache.h"
@@ -25,14 +25,6 @@
 #include <vector>
 
 namespace {
-
-std::string WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) std::abort();
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-    return path;
-}
 
 // Glyphs of 1 to 6 pixels, undefined bytes left out, 'T' then 'o' kerned.
 std::vector<uint8_t> PixelFont() {
@@ -54,13 +46,6 @@ std::vector<uint8_t> PixelFont() {
     return tools::WritePixelFont(plan, {table}, false, &error);
 }
 
-std::vector<uint8_t> LibraryFont() {
-    std::array<tools::NativeGlyph, 256> glyphs{};
-    for (int c = 32; c < 256; ++c)
-        glyphs[size_t(c)] = {uint16_t(1 + c % 5), std::vector<uint8_t>(7, 0xE0)};
-    return tools::WriteFontFile(tools::MakeBitmapFont("Fuzz", 7, 6, glyphs, false));
-}
-
 struct Root : TControl {
     void Draw() override {
         GetCanvas().SetBackColor(TColor(0, 0, 64));
@@ -78,8 +63,9 @@ struct World {
         TCache::Global().Start();
         static char folder[] = "/tmp/fuzz_text.XXXXXX";
         if (!mkdtemp(folder)) std::abort();
-        pixel.SetPath(WriteFile(std::string(folder) + "/f.pxf", PixelFont()).c_str());
-        library.SetPath(WriteFile(std::string(folder) + "/f.fnt", LibraryFont()).c_str());
+        pixel.SetPath(fuzzui::WriteFile(std::string(folder) + "/f.pxf", PixelFont()).c_str());
+        library.SetPath(
+            fuzzui::WriteFile(std::string(folder) + "/f.fnt", fuzzui::LibraryFont()).c_str());
         root.SetRect(0, 0, 160, 120);
         TGraphic::SetApplication(&root);
     }

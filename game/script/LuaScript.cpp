@@ -47,6 +47,35 @@ private:
     lua_State* outer_;
 };
 
+// lua_dofile's answer for a file it could not open; it reports nothing then.
+constexpr int kCannotOpen = 2;
+
+// A chunk's name as the player finds its file on disk: a file chunk keeps the
+// interpreter's "@" before the host's path; any other chunk is named as it is.
+std::string ShownSource(const char* source) {
+    if (!source) return "?";
+    if (source[0] != '@') return source;
+    return std::string("@") + TFileCtl::HostName(source + 1).c_str();
+}
+
+// The message with every file the interpreter names in it ("file `NAME'",
+// as a syntax error ends) in the host's form.
+std::string ShownMessage(const char* message) {
+    static constexpr const char kFile[] = "file `";
+    std::string text = message ? message : "";
+    size_t at = text.find(kFile);
+    while (at != std::string::npos) {
+        const size_t start = at + sizeof kFile - 1;
+        const size_t end = text.find('\'', start);
+        if (end == std::string::npos) break;
+        const std::string host =
+            TFileCtl::HostName(text.substr(start, end - start).c_str()).c_str();
+        text.replace(start, end - start, host);
+        at = text.find(kFile, start + host.size());
+    }
+    return text;
+}
+
 // Appends `text` to the report while it has room (the last byte stays for the
 // terminator).
 void Append(char* report, const char* text) {
@@ -93,7 +122,13 @@ void LuaScript::Close() {
 int LuaScript::RunFile(const char* path) {
     if (!state_ || !path) return 0;
     ScriptEntry entry(state_);
-    return lua_dofile(path) == 0 ? 1 : 0;
+    const int status = lua_dofile(path);
+    // The interpreter is silent about a file it cannot open; without a word
+    // here a game whose main script is gone would simply not begin.
+    if (status == kCannotOpen)
+        ShowReport(
+            (std::string("Missing Scriptfile: ") + TFileCtl::HostName(path).c_str()).c_str());
+    return status == 0 ? 1 : 0;
 }
 
 int LuaScript::RunString(const char* text) {
@@ -159,7 +194,9 @@ bool LuaScript::CheckParam(int n) {
 void LuaScript::ComposeReport(const char* message, char* report) {
     report[0] = 0;
     char line[kLineLimit];
-    std::snprintf(line, sizeof line, "%s", message ? message : "");
+    // The player looks for the files it names on this machine: they are
+    // shown by their host names (the game's own are for opening them).
+    std::snprintf(line, sizeof line, "%s", ShownMessage(message).c_str());
     Append(report, line);
     Append(report, "\n\n");
     for (int level = 0; std::strlen(report) + 1 < size_t(kReportLimit); ++level) {
@@ -168,8 +205,9 @@ void LuaScript::ComposeReport(const char* message, char* report) {
         char* source = nullptr;
         int defined = -1;
         lua_funcinfo(function, &source, &defined);
-        const int length = std::snprintf(line, sizeof line, "Src: %s  Line: %d  ExecLine: %d\n",
-                                         source ? source : "?", defined, lua_currentline(function));
+        const int length =
+            std::snprintf(line, sizeof line, "Src: %s  Line: %d  ExecLine: %d\n",
+                          ShownSource(source).c_str(), defined, lua_currentline(function));
         // A line cut at its limit keeps its line end: the next starts a line.
         if (length >= int(sizeof line)) line[sizeof line - 2] = '\n';
         Append(report, line);
@@ -177,7 +215,10 @@ void LuaScript::ComposeReport(const char* message, char* report) {
 }
 
 void LuaScript::OnError() {
-    const char* message = lua_getstring(lua_lua2C(1));
+    ShowReport(lua_getstring(lua_lua2C(1)));
+}
+
+void LuaScript::ShowReport(const char* message) {
     char report[kReportLimit];
     ComposeReport(message, report);
     MessageBoxA(nullptr, report, "Script Error!", MB_OK);

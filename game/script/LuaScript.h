@@ -39,7 +39,8 @@ public:
     // The event tables (1 Game, 2 Map) found missing and reported already.
     uint32_t reportedTables = 0;
 
-    // 1 ok, 0 failed (the error hook has reported why).
+    // 1 ok, 0 failed (the error hook has reported why; a file that cannot
+    // be opened is reported here, by the name the host gives it).
     int RunFile(const char* path);
     int RunString(const char* text);
     // Calls `function` (of this state) with what is pushed; its results are
@@ -60,8 +61,11 @@ public:
     // The error hook (_ERRORMESSAGE and the scripts' Error): message first,
     // then one "Src:" line per active function, in one box.
     static void OnError();
-    // The report OnError shows for `message`, from the running functions.
+    // The report OnError shows for `message`, from the running functions;
+    // every file it names is named as the host knows it.
     static void ComposeReport(const char* message, char* report);
+    // Composes the report for `message` and shows it in the one box.
+    static void ShowReport(const char* message);
     // A note of the host: the debug output and the statics' hook.
     static void Note(const char* text);
     // The script host's include(name): runs int\all\scripts\NAME of the base

@@ -95,6 +95,9 @@ TEST(AdventureProgram, BrokenFilesAreSaidOnceAndAGameThatCannotRunFails) {
                      std::string(bytes.begin(), bytes.end()) + "\nbroken(\n");
          },
          1, "adventure: box", 1},
+        {"main script missing",
+         [](const testsupport::TempDir& d) { fs::remove(d.File("data/int/all/scripts/main.scr")); },
+         1, "Missing Scriptfile: ", 1},
         {"room background missing",
          [](const testsupport::TempDir& d) {
              fs::remove(d.File("data/int/all/pictures/rooms/HallBack.rla"));

@@ -5,6 +5,7 @@
 #include "commands/ScriptCommands.h"
 #include "script/ScriptRefs.h"
 
+#include "foundation/TFileCtl.h"
 #include "luadebug.h"
 
 namespace gametest {
@@ -92,6 +93,66 @@ TEST_F(GameTest, AMissingScriptOrArgumentLetsTheScriptGoOn) {
     EXPECT_EQ(Notes()[0].rfind("Missing Scriptfile: ", 0), 0u) << Notes()[0];
     EXPECT_NE(Notes()[0].find("nothere.scr"), std::string::npos);
     EXPECT_EQ(Notes()[1], "ScriptErr: Missing parameter 1 at line 2");
+    Stop();
+}
+
+// The player looks for the script a report names on this machine: every
+// file in a "Script Error!" box is named as the host knows it (its folders
+// with "/", no drive letter), whatever stopped the script.
+TEST_F(GameTest, AScriptErrorNamesItsFilesAsTheHostKnowsThem) {
+    fixture.extraFiles = {
+        {"data/int/all/scripts/t/syntax.scr", "x = = 1\n"},
+        {"data/int/all/scripts/t/outer.scr", "x = 1\ninclude('t\\\\inner.scr')\n"},
+        {"data/int/all/scripts/t/inner.scr", "broken(\n"},
+        {"data/int/all/scripts/t/runtime.scr", "function f()\n  return nil + 1\nend\n"},
+        {"data/int/all/scripts/t/loop.scr", "while 1 do end\n"},
+    };
+    Start();
+    Statics().instructionBudget = 100000;
+    // How the report names a file: in the interpreter's message, or as the
+    // source of an active function.
+    const auto inMessage = [&](const char* name) {
+        return "file `" + dir.File(std::string("data/int/all/scripts/t/") + name) + "'";
+    };
+    const auto asSource = [&](const char* name) {
+        return "Src: @" + dir.File(std::string("data/int/all/scripts/t/") + name) + "  ";
+    };
+    const struct {
+        const char* kind;
+        const char* file;   // run, under int\all\scripts\t
+        const char* then;   // run after it, if any
+        const char* begins; // the report's message (the interpreter's own: any)
+        std::vector<std::string> names;
+    } cases[] = {
+        {"syntax error", "syntax.scr", nullptr, "", {inMessage("syntax.scr")}},
+        {"syntax error in an included file",
+         "outer.scr",
+         nullptr,
+         "",
+         {inMessage("inner.scr"), asSource("outer.scr")}},
+        {"run-time error", "runtime.scr", "f()", "", {asSource("runtime.scr")}},
+        {"instruction budget", "loop.scr", nullptr, "instruction budget", {asSource("loop.scr")}},
+        {"missing file",
+         "none.scr",
+         nullptr,
+         "Missing Scriptfile: ",
+         {"Scriptfile: " + dir.File("data/int/all/scripts/t/none.scr") + "\n"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        platform::ClearMessageBoxLog();
+        const TString path = TFileCtl::JoinPath(
+            TFileCtl::GetBasePath(), (std::string("int\\all\\scripts\\t\\") + c.file).c_str());
+        App().World()->MainState()->RunFile(path.c_str());
+        if (c.then) Run(c.then);
+        const auto boxes = ScriptErrorBoxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        const std::string& text = boxes[0].text;
+        EXPECT_EQ(text.rfind(c.begins, 0), 0u) << text;
+        EXPECT_EQ(text.find('\\'), std::string::npos) << text;
+        for (const std::string& name : c.names)
+            EXPECT_NE(text.find(name), std::string::npos) << name << "\n" << text;
+    }
     Stop();
 }
 

@@ -8,10 +8,13 @@
 #include "InputUi.h"
 #include "TempDir.h"
 #include "TextFonts.h"
+#include "foundation/TCache.h"
 #include "media/resources/TCursorRes.h"
+#include "media/resources/TMetaFnt.h"
 #include "ui/THintForm.h"
 #include "ui/TWinApp.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -299,8 +302,10 @@ TEST_F(HintCheck, PlacedInsideTheParentsArea) {
         EXPECT_EQ(r, (TRectArea{c.at.x, c.at.y, c.at.x + 14, c.at.y + 14}));
     }
     // Two lines measured without wrapping: 12 + 6 wide, 16 + 6 high; the
-    // label on the cream back colour inside the black line.
-    hint.SetText("ab\nabc");
+    // label on the cream back colour inside the black line. (A bare LF would
+    // start the second line where the first ended: its ink would reach past
+    // the widest line, and the window would grow to show it.)
+    hint.SetText("ab\r\nabc");
     hint.SetAnchor(100, 100);
     Frame();
     EXPECT_EQ(hint.GetWidth(), 18);
@@ -429,6 +434,168 @@ TEST_F(HintBesideThePointer, NeverUnderThePointerAndOnTheScreen) {
         TCursDev::Global().SetCursorRes(nullptr, 0);
         cursor->Release();
     }
+}
+
+} // namespace
+
+// The paper between the text's ink and the line, measured on the drawn
+// window: the same on both sides, whatever room the font's advances leave
+// around the ink. The font (a PXF written here, 8 high) has the spacing of
+// most fonts after each letter ('n': 3 columns of ink in an advance of 5),
+// a letter that begins with paper ('j': ink in its last 3 of 5 columns), one
+// whose ink reaches 2 columns past its advance ('f': its strip runs past
+// its picture, so the whole picture of 5 columns of ink is drawn for an
+// advance of 3) and a '|' of one column, which the caret mark draws.
+namespace {
+
+struct InkGlyph {
+    uint8_t c;
+    uint16_t advance, offset;
+    int inkFrom, inkTo; // columns of the picture with ink
+};
+
+constexpr InkGlyph kInkGlyphs[] = {
+    {'n', 5, 0, 0, 3}, {'j', 5, 0, 2, 5}, {'f', 3, 6, 0, 5}, {'|', 1, 0, 0, 1}};
+
+std::vector<uint8_t> InkFontBytes(const std::vector<InkGlyph>& glyphs) {
+    tools::AlbumPlan plan;
+    plan.bitsPerPixel = 8;
+    plan.palette = {0, 0, 0, 0, 0, 128}; // index 0 is the key
+    tools::AlbumEntry entry{8, uint16_t(uitest::kGlyphHeight), {}, 0};
+    tools::GlyphTable table;
+    entry.frames.emplace_back(size_t(8 * uitest::kGlyphHeight), 0); // the blank
+    table.width[0] = 3;
+    for (const InkGlyph& g : glyphs) {
+        std::vector<uint8_t> frame(size_t(8 * uitest::kGlyphHeight), 0);
+        for (int y = 1; y < uitest::kGlyphHeight - 1; ++y)
+            for (int x = g.inkFrom; x < g.inkTo; ++x)
+                frame[size_t(y * 8 + x)] = 1;
+        table.map[g.c] = uint8_t(entry.frames.size());
+        table.width[entry.frames.size()] = g.advance;
+        table.offset[entry.frames.size()] = g.offset;
+        entry.frames.push_back(frame);
+    }
+    plan.entries = {entry};
+    std::string error;
+    std::vector<uint8_t> bytes = tools::WritePixelFont(plan, {table}, false, &error);
+    EXPECT_EQ(error, "");
+    return bytes;
+}
+
+class HintInk : public uitest::InputUiTest {
+protected:
+    void SetUp() override {
+        InputUiTest::SetUp();
+        if (!TCache::Global().IsStarted()) TCache::Global().Start();
+        font = MakeFont("ink.pxf", {std::begin(kInkGlyphs), std::end(kInkGlyphs)});
+        hint.SetFont(font.get());
+        hint.Open(&root);
+    }
+    void TearDown() override {
+        hint.Close();
+        font.reset();
+        InputUiTest::TearDown();
+    }
+    std::unique_ptr<TMetaFnt> MakeFont(const char* name, const std::vector<InkGlyph>& glyphs) {
+        auto made = std::make_unique<TMetaFnt>("", 0);
+        made->SetPath(dir.Write(name, InkFontBytes(glyphs)).c_str());
+        return made;
+    }
+    // Columns of paper between the line and the first and last ink, and the
+    // window's size, as drawn.
+    struct Gaps {
+        int32_t left, right, width, height;
+    };
+    Gaps Measure(const char* text) {
+        hint.SetText(text);
+        hint.SetAnchor(100, 100);
+        hint.TFocusCtl::Show();
+        Route(); // a new font reaches the label through a queued event
+        Frame();
+        TRectArea r;
+        hint.GetScreenRect(r);
+        const uint16_t paper = PixelOf(TColor(255, 251, 240));
+        int32_t first = r.right, last = r.left;
+        // On the screen only: a long text's window runs off it.
+        for (int32_t y = std::max(r.top + 1, 0); y < std::min(r.bottom - 1, kHeight); ++y)
+            for (int32_t x = std::max(r.left + 1, 0); x < std::min(r.right - 1, kWidth); ++x)
+                if (At(x, y) != paper) {
+                    first = std::min(first, x);
+                    last = std::max(last, x);
+                }
+        hint.TFocusCtl::Hide();
+        Frame();
+        return {first - (r.left + 1), (r.right - 2) - last, r.right - r.left, r.bottom - r.top};
+    }
+    testsupport::TempDir dir;
+    std::unique_ptr<TMetaFnt> font;
+    THintForm hint;
+};
+
+TEST_F(HintInk, AsMuchPaperOnEitherSideOfTheInk) {
+    const struct {
+        const char* text;
+        int32_t left, right; // paper inside the line
+        int32_t width;       // the window
+    } cases[] = {
+        // Advances 10, ink 8: the window the advances + 6 wide, the ink
+        // centred in it.
+        {"nn", 3, 3, 16},
+        {"n n", 3, 3, 19}, // advances 13, ink 11
+        {"jn", 4, 4, 16},  // ink from 2 to 8 of the advances' 10
+        {"jj", 3, 3, 16},  // ink from 2 to the advances' end
+        // A caret mark before the first letter stands a column left of it,
+        // where the window draws it: advances 5, ink 1 + 3, so 5 of paper,
+        // the odd column on the right.
+        {"\x16n", 2, 3, 11},
+        // Caret marks alone have no advance, but draw.
+        {"\x16", 2, 2, 7},
+        // The last letter's ink reaches past the advances: the window
+        // grows to the ink, 2 of paper on either side as beside advances.
+        {"nf", 2, 2, 16}, // advances 8, ink 10
+        {"ff", 2, 2, 14}, // advances 6, ink 3 + 5
+        {"f", 2, 2, 11},  // advances 3, ink 5
+        // A bare LF goes down where the line above ended: the window grows
+        // to show the second line (advances 5, ink 5 + 3).
+        {"n\nn", 2, 2, 14},
+        // With a blank the label's wrap breaks such a text at the window's
+        // width into other lines than those measured: the window keeps the
+        // advances' width and centres them by the advances.
+        {"n n\nn", 6, 3, 19},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const Gaps g = Measure(c.text);
+        EXPECT_EQ(g.left, c.left);
+        EXPECT_EQ(g.right, c.right);
+        EXPECT_EQ(g.width, c.width);
+    }
+}
+
+// The ink is measured once for a text and font and again when either
+// changes: a font made after the first one was deleted (perhaps where it
+// was) with the same advances but its ink elsewhere is a font of its own,
+// and the window centres its ink.
+TEST_F(HintInk, MeasuredAgainForAnotherFont) {
+    EXPECT_EQ(Measure("nn").left, 3);
+    hint.SetFont(nullptr);
+    font.reset();
+    font = MakeFont("right.pxf", {{'n', 5, 0, 2, 5}});
+    hint.SetFont(font.get());
+    const Gaps g = Measure("nn"); // ink from 2 to 10 of the advances' 10
+    EXPECT_EQ(g.left, 3);
+    EXPECT_EQ(g.right, 3);
+    EXPECT_EQ(g.width, 16);
+}
+
+// A text far wider than any screen is not drawn off screen at its length
+// to measure its ink: the window is the advances + 6 wide, the text centred
+// by its advances.
+TEST_F(HintInk, AVeryLongTextIsSizedByItsAdvances) {
+    const std::string text(40000, 'n');
+    const Gaps g = Measure(text.c_str());
+    EXPECT_EQ(g.width, 5 * 40000 + 6);
+    EXPECT_EQ(g.height, uitest::kGlyphHeight + 6);
 }
 
 } // namespace
