@@ -35,6 +35,27 @@ int64_t Area(const TRectArea& r) {
     return Empty(r) ? 0 : (int64_t{r.right} - r.left) * (int64_t{r.bottom} - r.top);
 }
 
+// How many graphics wait to draw their blend again: the running engine's
+// count, none without an engine.
+std::atomic<int32_t>* BlendsWaiting() {
+    TEngineSettings* settings = Services().settings;
+    return settings ? &settings->blendsWaiting : nullptr;
+}
+
+// Whether any waited since the last look; the count starts again from 0.
+bool TakeWaitingBlends() {
+    std::atomic<int32_t>* waiting = BlendsWaiting();
+    return waiting && waiting->exchange(0) > 0;
+}
+
+void DropWaitingBlend() {
+    std::atomic<int32_t>* waiting = BlendsWaiting();
+    if (!waiting) return;
+    int32_t count = waiting->load();
+    while (count > 0 && !waiting->compare_exchange_weak(count, count - 1)) {
+    }
+}
+
 } // namespace
 
 TGraphic::TGraphic() {
@@ -488,8 +509,13 @@ bool TGraphic::Paint(TEvent* event) {
                 Vacate();
             break;
         case phFlush:
-            FlushRequests();
-            if (visible) ChildrenBackToFront(event);
+            FlushWalk(event);
+            // At the root the flush walks again while graphics marked after
+            // their turn (by one in front of them) wait to draw again: their
+            // drawing is made in this frame too.
+            if (!GetParent())
+                while (TakeWaitingBlends())
+                    FlushWalk(event);
             break;
         case phPaint:
             if (!visible) break;
@@ -502,6 +528,47 @@ bool TGraphic::Paint(TEvent* event) {
         default: break;
     }
     return false;
+}
+
+void TGraphic::NoteMarked() {
+    if (!blendsBehind_ || hollow_ || (flags_ & kRedraw) || blendWaits_) return;
+    TRectArea visible;
+    GetVisibleRect(visible);
+    if (!DirtyMeets(visible) || blendWaits_.exchange(true)) return;
+    if (std::atomic<int32_t>* waiting = BlendsWaiting()) ++*waiting;
+}
+
+bool TGraphic::DirtyMeets(const TRectArea& rect) const {
+    if (Empty(rect)) return false;
+    for (const TListNode* n = dirty_.Head(); n; n = n->next) {
+        const auto* item = static_cast<const TRectItem*>(n->item);
+        const TRectArea area{item->left, item->top, item->right, item->bottom};
+        if (!Empty(area) && !RectsDisjoint(rect, area)) return true;
+    }
+    return false;
+}
+
+void TGraphic::FlushWalk(TEvent* event) {
+    const bool visible = (flags_ & kVisible) != 0;
+    if (blendWaits_.exchange(false)) {
+        DropWaitingBlend();
+        if (visible) DrawBlendAgain();
+    }
+    FlushRequests();
+    if (visible) ChildrenBackToFront(event);
+}
+
+// The drawing is made again, redrawn in place against what lies behind it
+// now. Where a graphic in front covers it, the drawing takes in that graphic
+// instead, but nothing shows there; once that part shows, it is marked, and
+// the drawing is made again.
+void TGraphic::DrawBlendAgain() {
+    if ((flags_ & kRedraw) || hollow_ || !placed_ || !canvas_.HasDevice()) return;
+    flags_ |= kRedraw;
+    TRectArea screen;
+    GetScreenRect(screen);
+    QueueRequest(rqRedraw, screen);
+    TDirtyRects::AddDirtyRect(screen);
 }
 
 void TGraphic::Vacate() {
