@@ -35,6 +35,9 @@ int64_t Area(const TRectArea& r) {
     return Empty(r) ? 0 : (int64_t{r.right} - r.left) * (int64_t{r.bottom} - r.top);
 }
 
+// The most walks of a frame's flush after its first.
+constexpr int kFlushWalks = 8;
+
 // How many graphics wait to draw their blend again: the running engine's
 // count, none without an engine.
 std::atomic<int32_t>* BlendsWaiting() {
@@ -512,9 +515,11 @@ bool TGraphic::Paint(TEvent* event) {
             FlushWalk(event);
             // At the root the flush walks again while graphics marked after
             // their turn (by one in front of them) wait to draw again: their
-            // drawing is made in this frame too.
+            // drawing is made in this frame too. Each such graphic draws once
+            // a frame, so a few walks settle it; the bound holds against
+            // marks that keep coming from another thread.
             if (!GetParent())
-                while (TakeWaitingBlends())
+                for (int walk = 0; walk < kFlushWalks && TakeWaitingBlends(); ++walk)
                     FlushWalk(event);
             break;
         case phPaint:
