@@ -66,10 +66,11 @@ struct TEngineSettings {
     // of them instead of visiting every child.
     static constexpr int32_t kIndexedChildrenDefault = 24;
     int32_t indexedChildrenFrom = kIndexedChildrenDefault;
-    // Graphics whose drawing blends with what lies behind them, marked since
-    // their turn in the frame's flush: the flush walks once more for them.
-    // A region mark may come from the cursor's thread.
-    std::atomic<int32_t> blendsWaiting{0};
+    // The flush walks of the frames so far, and whether a graphic whose
+    // drawing blends with what lies behind it was marked after its turn in
+    // the walk under way: the flush walks once more for it.
+    uint32_t flushWalk = 0;
+    bool blendMarkedAfterTurn = false;
 };
 
 struct TServices {

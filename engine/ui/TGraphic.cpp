@@ -35,29 +35,11 @@ int64_t Area(const TRectArea& r) {
     return Empty(r) ? 0 : (int64_t{r.right} - r.left) * (int64_t{r.bottom} - r.top);
 }
 
-// The most walks of a frame's flush after its first.
-constexpr int kFlushWalks = 8;
-
-// How many graphics wait to draw their blend again: the running engine's
-// count, none without an engine.
-std::atomic<int32_t>* BlendsWaiting() {
-    TEngineSettings* settings = Services().settings;
-    return settings ? &settings->blendsWaiting : nullptr;
-}
-
-// Whether any waited since the last look; the count starts again from 0.
-bool TakeWaitingBlends() {
-    std::atomic<int32_t>* waiting = BlendsWaiting();
-    return waiting && waiting->exchange(0) > 0;
-}
-
-void DropWaitingBlend() {
-    std::atomic<int32_t>* waiting = BlendsWaiting();
-    if (!waiting) return;
-    int32_t count = waiting->load();
-    while (count > 0 && !waiting->compare_exchange_weak(count, count - 1)) {
-    }
-}
+// The most walks of a frame's flush after its first. Each graphic draws its
+// blend again at most once a frame, so the walks end by themselves; the bound
+// keeps a long chain of overlapping blends, each marking the one behind it,
+// from walking the whole tree again and again (the rest waits a frame).
+constexpr int kFlushWalksAgain = 8;
 
 } // namespace
 
@@ -512,15 +494,10 @@ bool TGraphic::Paint(TEvent* event) {
                 Vacate();
             break;
         case phFlush:
-            FlushWalk(event);
-            // At the root the flush walks again while graphics marked after
-            // their turn (by one in front of them) wait to draw again: their
-            // drawing is made in this frame too. Each such graphic draws once
-            // a frame, so a few walks settle it; the bound holds against
-            // marks that keep coming from another thread.
-            if (!GetParent())
-                for (int walk = 0; walk < kFlushWalks && TakeWaitingBlends(); ++walk)
-                    FlushWalk(event);
+            if (GetParent())
+                FlushWalk(event);
+            else
+                FlushFromRoot(event);
             break;
         case phPaint:
             if (!visible) break;
@@ -539,8 +516,13 @@ void TGraphic::NoteMarked() {
     if (!blendsBehind_ || hollow_ || (flags_ & kRedraw) || blendWaits_) return;
     TRectArea visible;
     GetVisibleRect(visible);
-    if (!DirtyMeets(visible) || blendWaits_.exchange(true)) return;
-    if (std::atomic<int32_t>* waiting = BlendsWaiting()) ++*waiting;
+    if (!DirtyMeets(visible)) return;
+    blendWaits_ = true;
+    // Marked by one in front of it, after its turn: the flush walks again.
+    // One that has not had its turn in this walk (or is not reached, under
+    // a hidden parent) draws when its turn comes.
+    TEngineSettings* settings = Services().settings;
+    if (settings && flushTurn_ == settings->flushWalk) settings->blendMarkedAfterTurn = true;
 }
 
 bool TGraphic::DirtyMeets(const TRectArea& rect) const {
@@ -553,14 +535,38 @@ bool TGraphic::DirtyMeets(const TRectArea& rect) const {
     return false;
 }
 
-void TGraphic::FlushWalk(TEvent* event) {
-    const bool visible = (flags_ & kVisible) != 0;
-    if (blendWaits_.exchange(false)) {
-        DropWaitingBlend();
-        if (visible) DrawBlendAgain();
+// The walk again while graphics marked after their turn (by one in front of
+// them going or redrawn) wait to draw again: their drawing is made in this
+// frame too.
+void TGraphic::FlushFromRoot(TEvent* event) {
+    TEngineSettings* settings = Services().settings;
+    for (int walk = 0; walk <= kFlushWalksAgain; ++walk) {
+        if (settings) {
+            ++settings->flushWalk;
+            settings->blendMarkedAfterTurn = false;
+        }
+        FlushWalk(event);
+        if (!settings || !settings->blendMarkedAfterTurn) return;
     }
+}
+
+void TGraphic::FlushWalk(TEvent* event) {
+    DrawBlendIfWaiting();
     FlushRequests();
-    if (visible) ChildrenBackToFront(event);
+    if (blendsBehind_) {
+        // Its own requests may mark it (it moved, or appeared): it draws
+        // again now, and its turn ends after that.
+        DrawBlendIfWaiting();
+        FlushRequests();
+        if (const TEngineSettings* settings = Services().settings) flushTurn_ = settings->flushWalk;
+    }
+    if (flags_ & kVisible) ChildrenBackToFront(event);
+}
+
+void TGraphic::DrawBlendIfWaiting() {
+    if (!blendWaits_) return;
+    blendWaits_ = false;
+    if (flags_ & kVisible) DrawBlendAgain();
 }
 
 // The drawing is made again, redrawn in place against what lies behind it

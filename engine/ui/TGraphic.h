@@ -13,7 +13,6 @@
 #include "foundation/TRectLst.h"
 #include "ui/TRectComp.h"
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -178,11 +177,14 @@ private:
     void DockExtent(TEvent* event, const TRectArea& keptExtent, const TRectArea& keptVisibleExtent,
                     const TRectArea& parentClient);
     void FlushRequest(int32_t op, const TRectArea& rect);
-    // The flush of one graphic and its children.
+    // The flush of one graphic and its children; from the root, as many
+    // walks as the graphics marked after their turn need.
     void FlushWalk(TEvent* event);
+    void FlushFromRoot(TEvent* event);
     // A mark reached the dirty list: a graphic that blends with what lies
     // behind it waits to draw again.
     void NoteMarked();
+    void DrawBlendIfWaiting();
     void DrawBlendAgain();
     bool DirtyMeets(const TRectArea& rect) const;
     void RenderIntoCanvas(TEvent* event);
@@ -222,7 +224,9 @@ private:
     uint32_t placed_ = 0;
     bool blendsBehind_ = false;
     // Marked since its last turn in the flush, while its drawing was kept.
-    std::atomic<bool> blendWaits_{false};
+    bool blendWaits_ = false;
+    // The flush walk of its last turn (the engine's count).
+    uint32_t flushTurn_ = 0;
     TRectLst dirty_;
     // The most recent request last: it is the first handled. Kept by value
     // in one engine block that keeps its size between frames, so that a

@@ -1380,14 +1380,12 @@ TEST_F(SkipAllFrame, ALeafChangedMidFlushEndsThePassOverEveryLeaf) {
 
 } // namespace
 
-// Plain timers beside the graphics of a tree: what a frame does with and
-// without them, and when a graphic's frame walks end with it.
+// Drawings that blend with what lies behind them: drawn again in the frame
+// that repaints behind them.
 namespace {
 
 using uitest::Box;
 
-// A timer of a class of its own: it may act on any event, so every phase of
-// a frame is offered to it. It counts them per phase.
 // A see-through control whose drawing is made from what the display shows
 // behind it when it draws (every pixel's bits flipped) and kept, as a
 // smoothed edge is.
@@ -1506,6 +1504,59 @@ TEST_F(BlendFrame, ADrawingThatIsNotSaidToBlendIsKept) {
     EXPECT_EQ(At(40, 20), uint16_t(~PixelOf(TColor(200, 0, 0))));
 }
 
+// A mark that waits under a panel hidden before its turn stays with the
+// graphic it reached until the panel shows again; it must not take the place
+// of another graphic's mark in the same frame: here the cover over the tint
+// goes in the frame the panel shows again, after the tint's turn, and the
+// tint is drawn again all the same.
+TEST_F(BlendFrame, AMarkLeftUnderAHiddenPanelLeavesAnotherGraphicsMarkWaiting) {
+    Box panel{TColor(0, 90, 0)};
+    panel.SetRect(300, 100, 80, 80);
+    panel.Show(&root);
+    Tint inner;
+    inner.SetRect(10, 10, 20, 20);
+    inner.Show(&panel);
+    inner.SetBlendsBehind(true);
+    Box passing{TColor(9, 9, 9)};
+    passing.SetRect(300, 100, 40, 40);
+    passing.Show(&root);
+    cover.SetVisible(true);
+    Frame();
+    // The tint is drawn again under the cover: it takes in the cover there.
+    back.SetColor(TColor(0, 120, 120));
+    Frame();
+    // Between frames a graphic over the inner tint goes, which marks its
+    // area at once, and the panel hides.
+    passing.Detach();
+    panel.SetVisible(false);
+    Frame();
+    panel.SetVisible(true);
+    cover.SetVisible(false);
+    const int draws = tint.draws;
+    Frame();
+    EXPECT_EQ(tint.draws - draws, 1);
+    std::vector<int64_t> shown, repainted;
+    RecordPixels(shown);
+    for (TGraphic* g :
+         std::initializer_list<TGraphic*>{&root, &back, &aside, &tint, &cover, &panel, &inner})
+        g->Invalidate(true);
+    Frame();
+    RecordPixels(repainted);
+    EXPECT_TRUE(shown == repainted);
+    inner.Detach();
+    panel.Detach();
+}
+
+} // namespace
+
+// Plain timers beside the graphics of a tree: what a frame does with and
+// without them, and when a graphic's frame walks end with it.
+namespace {
+
+using uitest::Box;
+
+// A timer of a class of its own: it may act on any event, so every phase of
+// a frame is offered to it. It counts them per phase.
 struct PhaseCounter : TTimer {
     bool HandleEvent(TObject* sender, TEvent* event) override {
         if (event && event->type == evPaint) ++phases[TGraphic::GetPaintPhase(event) & 3];
