@@ -154,4 +154,38 @@ TEST_F(Images, APictureThatTakesInTheScreenBehindIsDrawnAgainWithIt) {
     }
 }
 
+// Keyed, smoothed and translucent, a picture draws again in every paint that
+// repaints part of it, but its smoothing reads the screen next to that part
+// too, where its own pixels of the last frame still show: a change behind a
+// corner of it draws it again whole, over what lies behind it now.
+TEST_F(Images, ATranslucentSmoothedPictureOverAChangeBehindACornerIsDrawnAgainWhole) {
+    FakePicture picture(20, 20, uitest::k565Red);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x)
+            if ((x + y) % 3 == 0) picture.Set(x, y, uitest::k565Green);
+    uitest::Box patch{TColor(0, 200, 0)};
+    patch.SetRect(90, 90, 18, 18);
+    patch.Show(&back);
+    TImage image;
+    image.SetSource(&picture);
+    image.SetPos(100, 100);
+    image.SetFitFlags(TImage::fitKeyed | TGraphic::fitAspect | TImage::fitSmooth |
+                      TImage::fitAlpha);
+    image.SetTransparent(1);
+    image.SetAlpha(160);
+    image.Attach(&back);
+    Frame();
+    patch.SetColor(TColor(200, 0, 200));
+    Frame();
+    std::vector<int64_t> shown, whole;
+    RecordPixels(shown);
+    for (TGraphic* g : std::initializer_list<TGraphic*>{&root, &back, &patch, &image})
+        g->Invalidate(true);
+    Frame();
+    RecordPixels(whole);
+    EXPECT_TRUE(shown == whole);
+    image.Detach();
+    patch.Hide();
+}
+
 } // namespace
