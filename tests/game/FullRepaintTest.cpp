@@ -151,6 +151,9 @@ private:
         const platform::Frame whole = Shown(window);
         ++tally.frames;
         ASSERT_EQ(presented.pixels.size(), whole.pixels.size());
+        // Most frames are equal: they are told apart at once, and only those
+        // that differ are walked pixel by pixel.
+        if (presented.pixels == whole.pixels) return;
         long differ = 0;
         for (size_t p = 0; p < whole.pixels.size(); ++p) {
             if (presented.pixels[p] == whole.pixels[p]) continue;
