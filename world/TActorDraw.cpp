@@ -239,6 +239,8 @@ TActor::DrawnKey TActor::KeyOfDrawing(bool filtered) {
 
 void TActor::Draw() {
     const bool filtered = Game().Filtering() && (elementFlags_ & efScaled);
+    // The smoothed edges take in the room behind the actor.
+    SetBlendsBehind(filtered);
     const DrawnKey key = KeyOfDrawing(filtered);
     // The kept canvas still holds this very drawing: only the place changed.
     if (key.valid && key == drawn_) return;

@@ -9,7 +9,8 @@
 // before the timing. Two other SDL compositions stay as yardsticks: the
 // actor stretched into an RLE temporary (unlocking it encodes the runs again
 // each frame) and SDL_BlitScaled (which drops RLE for a keyed scale).
-// Then the growth with the number of objects: 1, 10, 100 and 1000 small
+// Then the sky drifting behind the actor standing smoothed, and the growth
+// with the number of objects: 1, 10, 100 and 1000 small
 // objects spread over the room, ours beside SDL's full composition of the
 // same frame (checked likewise). 5:6:5 throughout; the ratios (SDL's time
 // over ours) close the run. Last, the cost of building a room of 300 and
@@ -429,6 +430,28 @@ void BM_SdlRoomBlitScaled(benchmark::State& state) {
     SdlCompose(state, ActorWay::kBlitScaled);
 }
 BENCHMARK(BM_SdlRoomBlitScaled)->Repetitions(kRuns);
+
+// The sky drifting one pixel a frame behind the actor standing smoothed in
+// front of it (filtering on): the sky's repaint, and the actor's smoothed
+// edges made again against the sky as it is now.
+void RoomSkyDrifts(benchmark::State& state) {
+    BenchGame game(1);
+    SetGameServices(&game);
+    {
+        RoomRig rig;
+        rig.actor->CancelWalk(0);
+        rig.actor->SetPosition({5.0f, 1.7f, 4.0f});
+        rig.room->GetSky().SetSpeed(1.0f, 1.0f);
+        rig.Repaint();
+        rig.Repaint(RoomRig::Change::kNothing);
+        for (auto _ : state) {
+            rig.room->GetSky().Tick();
+            rig.Repaint(RoomRig::Change::kNothing);
+        }
+    }
+    SetGameServices(nullptr);
+}
+BENCHMARK(RoomSkyDrifts)->Repetitions(kRuns);
 
 // --- Growth with the number of objects ------------------------------------------------
 

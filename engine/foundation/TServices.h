@@ -66,6 +66,11 @@ struct TEngineSettings {
     // of them instead of visiting every child.
     static constexpr int32_t kIndexedChildrenDefault = 24;
     int32_t indexedChildrenFrom = kIndexedChildrenDefault;
+    // The flush walks of the frames so far, and whether a graphic whose
+    // drawing blends with what lies behind it was marked after its turn in
+    // the walk under way: the flush walks once more for it.
+    uint32_t flushWalk = 0;
+    bool blendMarkedAfterTurn = false;
 };
 
 struct TServices {

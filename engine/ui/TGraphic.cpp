@@ -35,6 +35,12 @@ int64_t Area(const TRectArea& r) {
     return Empty(r) ? 0 : (int64_t{r.right} - r.left) * (int64_t{r.bottom} - r.top);
 }
 
+// The most walks of a frame's flush after its first. Each graphic draws its
+// blend again at most once a frame, so the walks end by themselves; the bound
+// keeps a long chain of overlapping blends, each marking the one behind it,
+// from walking the whole tree again and again (the rest waits a frame).
+constexpr int kFlushWalksAgain = 8;
+
 } // namespace
 
 TGraphic::TGraphic() {
@@ -488,8 +494,10 @@ bool TGraphic::Paint(TEvent* event) {
                 Vacate();
             break;
         case phFlush:
-            FlushRequests();
-            if (visible) ChildrenBackToFront(event);
+            if (GetParent())
+                FlushWalk(event);
+            else
+                FlushFromRoot(event);
             break;
         case phPaint:
             if (!visible) break;
@@ -502,6 +510,76 @@ bool TGraphic::Paint(TEvent* event) {
         default: break;
     }
     return false;
+}
+
+void TGraphic::NoteMarked() {
+    if (!blendsBehind_ || hollow_ || (flags_ & kRedraw) || blendWaits_) return;
+    TRectArea visible;
+    GetVisibleRect(visible);
+    if (!DirtyMeets(visible)) return;
+    blendWaits_ = true;
+    // Marked by one in front of it, after its turn: the flush walks again.
+    // One that has not had its turn in this walk (or is not reached, under
+    // a hidden parent) draws when its turn comes.
+    TEngineSettings* settings = Services().settings;
+    if (settings && flushTurn_ == settings->flushWalk) settings->blendMarkedAfterTurn = true;
+}
+
+bool TGraphic::DirtyMeets(const TRectArea& rect) const {
+    if (Empty(rect)) return false;
+    for (const TListNode* n = dirty_.Head(); n; n = n->next) {
+        const auto* item = static_cast<const TRectItem*>(n->item);
+        const TRectArea area{item->left, item->top, item->right, item->bottom};
+        if (!Empty(area) && !RectsDisjoint(rect, area)) return true;
+    }
+    return false;
+}
+
+// The walk again while graphics marked after their turn (by one in front of
+// them going or redrawn) wait to draw again: their drawing is made in this
+// frame too.
+void TGraphic::FlushFromRoot(TEvent* event) {
+    TEngineSettings* settings = Services().settings;
+    for (int walk = 0; walk <= kFlushWalksAgain; ++walk) {
+        if (settings) {
+            ++settings->flushWalk;
+            settings->blendMarkedAfterTurn = false;
+        }
+        FlushWalk(event);
+        if (!settings || !settings->blendMarkedAfterTurn) return;
+    }
+}
+
+void TGraphic::FlushWalk(TEvent* event) {
+    DrawBlendIfWaiting();
+    FlushRequests();
+    if (blendsBehind_) {
+        // Its own requests may mark it (it moved, or appeared): it draws
+        // again now, and its turn ends after that.
+        DrawBlendIfWaiting();
+        FlushRequests();
+        if (const TEngineSettings* settings = Services().settings) flushTurn_ = settings->flushWalk;
+    }
+    if (flags_ & kVisible) ChildrenBackToFront(event);
+}
+
+void TGraphic::DrawBlendIfWaiting() {
+    if (!blendWaits_) return;
+    blendWaits_ = false;
+    if (flags_ & kVisible) DrawBlendAgain();
+}
+
+// The drawing is made again, redrawn in place against what lies behind it
+// now. Where a graphic in front covers it, the drawing takes in that graphic
+// instead, but nothing shows there; once that part shows, it is marked, and
+// the drawing is made again.
+void TGraphic::DrawBlendAgain() {
+    if ((flags_ & kRedraw) || hollow_ || !placed_ || !canvas_.HasDevice()) return;
+    flags_ |= kRedraw;
+    TRectArea screen;
+    GetScreenRect(screen);
+    QueueRequest(rqRedraw, screen);
+    TDirtyRects::AddDirtyRect(screen);
 }
 
 void TGraphic::Vacate() {

@@ -70,6 +70,12 @@ public:
     // Not transparent, fully opaque and not hollow.
     bool IsOpaque() const { return !transparent_ && alpha_ == 255 && !hollow_; }
     bool IsPlaced() const { return placed_ != 0; }
+    // A graphic whose kept drawing mixes in what lay behind it when it was
+    // drawn (edges smoothed against the screen, blends) never presents that
+    // drawing once part of its area is to be repainted: it is redrawn in
+    // place in the same frame, against what lies behind it then.
+    void SetBlendsBehind(bool on) { blendsBehind_ = on; }
+    bool BlendsBehind() const { return blendsBehind_; }
     TCanvas& GetCanvas() { return canvas_; }
     // Whoever takes the list may take area out of it: the region index
     // forgets what it read of the dirty lists.
@@ -171,6 +177,16 @@ private:
     void DockExtent(TEvent* event, const TRectArea& keptExtent, const TRectArea& keptVisibleExtent,
                     const TRectArea& parentClient);
     void FlushRequest(int32_t op, const TRectArea& rect);
+    // The flush of one graphic and its children; from the root, as many
+    // walks as the graphics marked after their turn need.
+    void FlushWalk(TEvent* event);
+    void FlushFromRoot(TEvent* event);
+    // A mark reached the dirty list: a graphic that blends with what lies
+    // behind it waits to draw again.
+    void NoteMarked();
+    void DrawBlendIfWaiting();
+    void DrawBlendAgain();
+    bool DirtyMeets(const TRectArea& rect) const;
     void RenderIntoCanvas(TEvent* event);
     void PaintDirty(TEvent* event);
     void PaintDirect(TEvent* event, const TRectArea& clip);
@@ -206,6 +222,11 @@ private:
     int32_t alpha_ = 255;
     TCanvas canvas_;
     uint32_t placed_ = 0;
+    bool blendsBehind_ = false;
+    // Marked since its last turn in the flush, while its drawing was kept.
+    bool blendWaits_ = false;
+    // The flush walk of its last turn (the engine's count).
+    uint32_t flushTurn_ = 0;
     TRectLst dirty_;
     // The most recent request last: it is the first handled. Kept by value
     // in one engine block that keeps its size between frames, so that a

@@ -207,7 +207,10 @@ void TGraphic::RegionMark(TEvent* event) {
     // A graphic the rectangle misses has nothing there to repaint, and
     // neither have its children, which lie inside it.
     if (!Overlaps(GetRegionRect(event))) return;
-    if (!hollow_) dirty_.AddRect(GetRegionRect(event), 0);
+    if (!hollow_) {
+        dirty_.AddRect(GetRegionRect(event), 0);
+        NoteMarked();
+    }
     RegionToChildren(event, false, false);
 }
 
@@ -250,7 +253,10 @@ void TGraphic::RegionTakeAway(TEvent* event) {
 void TGraphic::RegionMarkInFront(TEvent* event) {
     if (RegionPassOn(event) || IsOpaque()) return;
     if (!hollow_)
-        if (TRectLst* list = GetRegionList(event)) dirty_.AddList(list);
+        if (TRectLst* list = GetRegionList(event)) {
+            dirty_.AddList(list);
+            NoteMarked();
+        }
     RegionToChildren(event, false, false);
 }
 
@@ -264,7 +270,10 @@ void TGraphic::RegionMarkBehind(TEvent* event) {
     if (Overlaps(GetRegionRect(event))) {
         RegionToChildren(event, true, origin != nullptr);
         TRectLst* list = GetRegionList(event);
-        if (list && !hollow_) dirty_.AddList(list);
+        if (list && !hollow_) {
+            dirty_.AddList(list);
+            NoteMarked();
+        }
         if (list && IsOpaque()) {
             TRectArea visible;
             GetVisibleRect(visible);

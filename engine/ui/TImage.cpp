@@ -73,6 +73,8 @@ void TImage::DrawPicture(const GdlBitmap& picture) {
     FitRect(r);
     const int32_t fitW = r.right - r.left, fitH = r.bottom - r.top;
     const Way way = ChooseWay();
+    // Every way but the library's takes in the screen behind the graphic.
+    SetBlendsBehind(way != kLibrary);
     canvas.SetKeep(way == kLibrary ? (IsTransparent() ? 1 : 0) : way == kKeyedTranslucent ? 0 : 1);
     if (fitW < GetWidth() || fitH < GetHeight()) {
         canvas.SetBackColor(fillColor_);

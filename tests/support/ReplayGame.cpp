@@ -254,7 +254,8 @@ std::string GameStateWords() {
 }
 
 GameReplayResult ReplayGame(const std::vector<ReplayStep>& steps, const std::string& folder,
-                            bool keepFrames, uint32_t graceMs) {
+                            bool keepFrames, uint32_t graceMs,
+                            const std::function<void()>& afterStep) {
     GameReplayResult result;
     // The replay's own engine: the memory host on virtual time from 1000 ms,
     // and nothing of what ran before it.
@@ -282,8 +283,10 @@ GameReplayResult ReplayGame(const std::vector<ReplayStep>& steps, const std::str
     driver.SetGrace(graceMs);
     if (!driver.Start()) result.failure = "no replay timer";
     app.Show();
-    while (result.failure.empty() && app.IsEnabled() && app.IsVisible() && !TError::Notify(0))
+    while (result.failure.empty() && app.IsEnabled() && app.IsVisible() && !TError::Notify(0)) {
         app.ModalStep();
+        if (afterStep) afterStep();
+    }
     driver.Finish();
     result.elapsed = driver.Elapsed();
     app.Close();

@@ -6,6 +6,7 @@
 #include "Replay.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,9 +24,11 @@ struct GameReplayResult {
 // run writes its saves, error log and window lock there). The script's dev
 // lines become the developer switches (drive E); without any, the finished
 // game's settings hold. `keepFrames` keeps each checkpoint's frame; the run
-// fails when the game still runs `graceMs` after the last step.
+// fails when the game still runs `graceMs` after the last step. `afterStep`,
+// when given, runs after every step of the game's loop, with the game up.
 GameReplayResult ReplayGame(const std::vector<ReplayStep>& steps, const std::string& folder,
-                            bool keepFrames = false, uint32_t graceMs = ReplayDriver::kGraceMs);
+                            bool keepFrames = false, uint32_t graceMs = ReplayDriver::kGraceMs,
+                            const std::function<void()>& afterStep = {});
 
 // The running game in words: menu flag, language, the pointer's shape (its
 // cursor key, "-" when hidden or keyless), and with a world its room,

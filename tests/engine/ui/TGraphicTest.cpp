@@ -1380,6 +1380,175 @@ TEST_F(SkipAllFrame, ALeafChangedMidFlushEndsThePassOverEveryLeaf) {
 
 } // namespace
 
+// Drawings that blend with what lies behind them: drawn again in the frame
+// that repaints behind them.
+namespace {
+
+using uitest::Box;
+
+// A see-through control whose drawing is made from what the display shows
+// behind it when it draws (every pixel's bits flipped) and kept, as a
+// smoothed edge is.
+struct Tint : TControl {
+    Tint() { SetTransparent(1); }
+    void Draw() override {
+        ++draws;
+        const GdlDeviceContext* screen = GDL_liveDC(TDispDev::Global().GetContext());
+        const GdlDeviceContext* own = GDL_liveDC(GetCanvas().GetDevice());
+        TRectArea at;
+        GetScreenRect(at);
+        for (int32_t y = 0; y < at.bottom - at.top; ++y)
+            for (int32_t x = 0; x < at.right - at.left; ++x) {
+                uint16_t v;
+                std::memcpy(&v,
+                            screen->surface + int64_t(at.top + y) * screen->mode.bytesPerLine +
+                                (at.left + x) * 2,
+                            2);
+                v = uint16_t(~v);
+                std::memcpy(own->surface + int64_t(y) * own->mode.bytesPerLine + x * 2, &v, 2);
+            }
+    }
+    int draws = 0;
+};
+
+// A tint over a box, a second box beside it and an opaque cover in front of
+// the tint's right half; the cover starts hidden.
+class BlendFrame : public UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        back.SetRect(10, 10, 200, 100);
+        tint.SetRect(40, 20, 60, 40);
+        aside.SetRect(300, 300, 50, 50);
+        cover.SetRect(70, 0, 100, 80);
+        cover.SetVisible(false);
+        for (Box* box : {&back, &aside})
+            box->Show(&root);
+        tint.Show(&root);
+        cover.Show(&root);
+        tint.SetBlendsBehind(true);
+        Frame();
+    }
+    void TearDown() override {
+        for (TGraphic* g : std::initializer_list<TGraphic*>{&cover, &tint, &aside, &back})
+            g->Detach();
+        UiTest::TearDown();
+    }
+    // The display as the last frame left it, and as a frame that draws
+    // everything again leaves it.
+    std::pair<std::vector<int64_t>, std::vector<int64_t>> ShownAndRepainted() {
+        std::pair<std::vector<int64_t>, std::vector<int64_t>> both;
+        RecordPixels(both.first);
+        for (TGraphic* g : std::initializer_list<TGraphic*>{&root, &back, &aside, &tint, &cover})
+            g->Invalidate(true);
+        Frame();
+        RecordPixels(both.second);
+        return both;
+    }
+
+public:
+    // What the cases change.
+    using UiTest::Frame;
+    Box back{TColor(200, 0, 0)};
+    Box aside{TColor(0, 200, 0)};
+    Box cover{TColor(0, 0, 200)};
+    Tint tint;
+};
+
+// What lies behind the tint is repainted in its area by whatever comes before
+// it in the frame (a change behind it, or between frames), or after its turn
+// (a cover in front going): its drawing is made again in the same frame,
+// once. A change elsewhere leaves its drawing alone.
+TEST_F(BlendFrame, ADrawingThatBlendsIsMadeAgainInTheFrameThatRepaintsBehindIt) {
+    struct Case {
+        const char* name;
+        bool covered; // the cover shows before the change
+        void (*change)(BlendFrame& f);
+        int redrawn;
+    };
+    const Case cases[] = {
+        {"the box behind changes", false,
+         [](BlendFrame& f) { f.back.SetColor(TColor(0, 120, 120)); }, 1},
+        {"the box behind changes under the cover", true,
+         [](BlendFrame& f) { f.back.SetColor(TColor(120, 120, 0)); }, 1},
+        {"the cover goes after that", true,
+         [](BlendFrame& f) {
+             f.back.SetColor(TColor(60, 0, 60));
+             f.Frame();
+             f.cover.SetVisible(false);
+         },
+         2},
+        {"a box elsewhere changes", false, [](BlendFrame& f) { f.aside.SetColor(TColor(9, 9, 9)); },
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cover.SetVisible(c.covered);
+        Frame();
+        const int draws = tint.draws;
+        c.change(*this);
+        Frame();
+        EXPECT_EQ(tint.draws - draws, c.redrawn);
+        const auto [shown, repainted] = ShownAndRepainted();
+        EXPECT_TRUE(shown == repainted);
+    }
+}
+
+// Without the setting a drawing is kept until the graphic itself changes.
+TEST_F(BlendFrame, ADrawingThatIsNotSaidToBlendIsKept) {
+    tint.SetBlendsBehind(false);
+    const int draws = tint.draws;
+    back.SetColor(TColor(0, 120, 120));
+    Frame();
+    EXPECT_EQ(tint.draws, draws);
+    EXPECT_EQ(At(40, 20), uint16_t(~PixelOf(TColor(200, 0, 0))));
+}
+
+// A mark that waits under a panel hidden before its turn stays with the
+// graphic it reached until the panel shows again; it must not take the place
+// of another graphic's mark in the same frame: here the cover over the tint
+// goes in the frame the panel shows again, after the tint's turn, and the
+// tint is drawn again all the same.
+TEST_F(BlendFrame, AMarkLeftUnderAHiddenPanelLeavesAnotherGraphicsMarkWaiting) {
+    Box panel{TColor(0, 90, 0)};
+    panel.SetRect(300, 100, 80, 80);
+    panel.Show(&root);
+    Tint inner;
+    inner.SetRect(10, 10, 20, 20);
+    inner.Show(&panel);
+    inner.SetBlendsBehind(true);
+    Box passing{TColor(9, 9, 9)};
+    passing.SetRect(300, 100, 40, 40);
+    passing.Show(&root);
+    cover.SetVisible(true);
+    Frame();
+    // The tint is drawn again under the cover: it takes in the cover there.
+    back.SetColor(TColor(0, 120, 120));
+    Frame();
+    // Between frames a graphic over the inner tint goes, which marks its
+    // area at once, and the panel hides.
+    passing.Detach();
+    panel.SetVisible(false);
+    Frame();
+    panel.SetVisible(true);
+    cover.SetVisible(false);
+    const int draws = tint.draws;
+    Frame();
+    EXPECT_EQ(tint.draws - draws, 1);
+    std::vector<int64_t> shown, repainted;
+    RecordPixels(shown);
+    for (TGraphic* g :
+         std::initializer_list<TGraphic*>{&root, &back, &aside, &tint, &cover, &panel, &inner})
+        g->Invalidate(true);
+    Frame();
+    RecordPixels(repainted);
+    EXPECT_TRUE(shown == repainted);
+    inner.Detach();
+    panel.Detach();
+}
+
+} // namespace
+
 // Plain timers beside the graphics of a tree: what a frame does with and
 // without them, and when a graphic's frame walks end with it.
 namespace {

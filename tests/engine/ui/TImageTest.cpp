@@ -2,7 +2,8 @@
 // flags and the transparency (library put, keyed, alpha, keyed and
 // translucent), seen on a picture with a key-coloured corner over a blue
 // background; no source makes the image hollow; a refused lock draws nothing
-// and is released once; a small picture is centred on the fill colour.
+// and is released once; a small picture is centred on the fill colour; a
+// picture that takes in the screen behind it is drawn again with it.
 #include "FakePicture.h"
 #include "UiFixture.h"
 #include "ui/TImage.h"
@@ -114,6 +115,77 @@ TEST_F(Images, ASmallPictureIsCentredOnTheFillColour) {
     EXPECT_EQ(At(215, 206), fill);
     EXPECT_EQ(At(215, 213), fill);
     image.Detach();
+}
+
+// Every way but the library's takes in the screen behind the picture: when
+// that is repainted, the picture is drawn again in the same frame, and the
+// frame equals one that draws everything again.
+TEST_F(Images, APictureThatTakesInTheScreenBehindIsDrawnAgainWithIt) {
+    FakePicture picture(20, 20, uitest::k565Red);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 20; ++x)
+            picture.Set(x, y, uitest::k565Green);
+    const struct {
+        int32_t fit;
+        bool blends;
+    } cases[] = {{8 | 2 | 16 | 32, true}, {32 | 2, true}, {8 | 2 | 16, true}, {4, false}};
+    uint8_t blue = 100;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fit);
+        TImage image;
+        image.SetSource(&picture);
+        image.SetPos(100, 100);
+        image.SetFitFlags(c.fit);
+        image.SetTransparent(1);
+        image.Attach(&back);
+        Frame();
+        EXPECT_EQ(image.BlendsBehind(), c.blends);
+        back.SetColor(TColor(0, 0, blue += 40));
+        Frame();
+        std::vector<int64_t> shown, whole;
+        RecordPixels(shown);
+        for (TGraphic* g : std::initializer_list<TGraphic*>{&root, &back, &image})
+            g->Invalidate(true);
+        Frame();
+        RecordPixels(whole);
+        EXPECT_TRUE(shown == whole);
+        image.Detach();
+        Frame();
+    }
+}
+
+// Keyed, smoothed and translucent, a picture draws again in every paint that
+// repaints part of it, but its smoothing reads the screen next to that part
+// too, where its own pixels of the last frame still show: a change behind a
+// corner of it draws it again whole, over what lies behind it now.
+TEST_F(Images, ATranslucentSmoothedPictureOverAChangeBehindACornerIsDrawnAgainWhole) {
+    FakePicture picture(20, 20, uitest::k565Red);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x)
+            if ((x + y) % 3 == 0) picture.Set(x, y, uitest::k565Green);
+    uitest::Box patch{TColor(0, 200, 0)};
+    patch.SetRect(90, 90, 18, 18);
+    patch.Show(&back);
+    TImage image;
+    image.SetSource(&picture);
+    image.SetPos(100, 100);
+    image.SetFitFlags(TImage::fitKeyed | TGraphic::fitAspect | TImage::fitSmooth |
+                      TImage::fitAlpha);
+    image.SetTransparent(1);
+    image.SetAlpha(160);
+    image.Attach(&back);
+    Frame();
+    patch.SetColor(TColor(200, 0, 200));
+    Frame();
+    std::vector<int64_t> shown, whole;
+    RecordPixels(shown);
+    for (TGraphic* g : std::initializer_list<TGraphic*>{&root, &back, &patch, &image})
+        g->Invalidate(true);
+    Frame();
+    RecordPixels(whole);
+    EXPECT_TRUE(shown == whole);
+    image.Detach();
+    patch.Hide();
 }
 
 } // namespace
