@@ -59,8 +59,8 @@ constexpr const char* kScript = R"(
 15000 click 390 178
 15500 click 40 520
 16000 click 628 276
-20000 click 628 276
-25000 click 300 500
+20000 click 668 276
+26000 click 400 436
 72000 click 400 300
 75000 click 40 520
 76000 key F2
