@@ -60,8 +60,8 @@ public:
     // twice and lose another: it is refused (false) and the array stays as
     // it was. The check sorts copies of both where they differ and compares
     // them, so a room that reorders its elements as each one comes stays
-    // fast with many; without memory for the copies it counts each item in
-    // both instead, slowly but with the same answer.
+    // fast with many; without memory for the copies it compares them in
+    // place instead, slowly but with the same answer.
     [[nodiscard]] bool Reorder(const GrowArray<T*>& order) {
         const int32_t n = items_.Count();
         if (order.Count() != n || !HoldsEachItemOnce(order)) return false;
@@ -99,7 +99,8 @@ private:
         if (n == 0) return true;
         GrowArray<T*> copies; // the items' pointers, then the order's
         if (!copies.Resize(2 * n))
-            return SameCounts(items_.Data() + first, order.Data() + first, n);
+            return std::is_permutation(items_.Data() + first, items_.Data() + end,
+                                       order.Data() + first);
         T** held = copies.Data();
         T** wanted = held + n;
         std::copy_n(items_.Data() + first, n, held);
@@ -107,15 +108,6 @@ private:
         std::sort(held, held + n, std::less<T*>());
         std::sort(wanted, wanted + n, std::less<T*>());
         return std::equal(held, held + n, wanted);
-    }
-
-    // Each pointer of `wanted` as often in `held`, both `n` long: the same
-    // answer as the sorted copies without memory to spare, in n * n steps.
-    static bool SameCounts(T* const* held, T* const* wanted, int32_t n) {
-        for (int32_t i = 0; i < n; ++i)
-            if (std::count(held, held + n, wanted[i]) != std::count(wanted, wanted + n, wanted[i]))
-                return false;
-        return true;
     }
 
     GrowArray<T*> items_;

@@ -27,7 +27,6 @@ public:
     // puts it (left for a negative value), inside the same clip: for an
     // owner that places the text by its ink rather than by its advances.
     void SetTextOffset(int32_t dx);
-    int32_t GetTextOffset() const { return textOffset_; }
 
 private:
     bool HasText() const { return text_.c_str() && text_.c_str()[0] != 0; }

@@ -2,6 +2,7 @@
 
 #include "core/GameStatics.h"
 
+#include "foundation/HostFileName.h"
 #include "foundation/TDeleteQueue.h"
 #include "foundation/TFileCtl.h"
 #include "luadebug.h"
@@ -55,7 +56,7 @@ constexpr int kCannotOpen = 2;
 std::string ShownSource(const char* source) {
     if (!source) return "?";
     if (source[0] != '@') return source;
-    return std::string("@") + TFileCtl::HostName(source + 1).c_str();
+    return "@" + HostFileName(source + 1);
 }
 
 // The message with every file the interpreter names in it ("file `NAME'",
@@ -68,8 +69,7 @@ std::string ShownMessage(const char* message) {
         const size_t start = at + sizeof kFile - 1;
         const size_t end = text.find('\'', start);
         if (end == std::string::npos) break;
-        const std::string host =
-            TFileCtl::HostName(text.substr(start, end - start).c_str()).c_str();
+        const std::string host = HostFileName(text.substr(start, end - start).c_str());
         text.replace(start, end - start, host);
         at = text.find(kFile, start + host.size());
     }
@@ -125,9 +125,7 @@ int LuaScript::RunFile(const char* path) {
     const int status = lua_dofile(path);
     // The interpreter is silent about a file it cannot open; without a word
     // here a game whose main script is gone would simply not begin.
-    if (status == kCannotOpen)
-        ShowReport(
-            (std::string("Missing Scriptfile: ") + TFileCtl::HostName(path).c_str()).c_str());
+    if (status == kCannotOpen) ShowReport(("Missing Scriptfile: " + HostFileName(path)).c_str());
     return status == 0 ? 1 : 0;
 }
 
