@@ -187,9 +187,13 @@ int FileDialog::OnEditChange(TObject*, TEvent*) {
 }
 
 int FileDialog::OnListChoose(TObject*, TEvent*) {
-    if (chosenEntry_ && !CanBeNamed(*chosenEntry_)) return 0;
-    ok_.SetEnabled(true);
-    return OnOkClick(nullptr, nullptr);
+    // Enter in the list may come after a name was typed over the entry: OK
+    // looks as the field or the entry it holds makes it, never enabled over
+    // a name the page refuses.
+    const bool takes =
+        chosenEntry_ ? CanBeNamed(*chosenEntry_) : chosenName_ && IsPlainName(*chosenName_);
+    ok_.SetEnabled(takes);
+    return takes ? OnOkClick(nullptr, nullptr) : 0;
 }
 
 int FileDialog::OnEditKey(TObject*, TEvent* event) {

@@ -289,12 +289,14 @@ TEST_F(FileDialogTest, TheOkButtonLooksAsItTakesClicks) {
     std::vector<DialogLook> looks;
     mc::Play({mc::kSave, LookInto(looks), "a", LookInto(looks), "\b", LookInto(looks),
               mc::kFirstFile, LookInto(looks), mc::kNameField, "..", LookInto(looks),
-              mc::Step::Press(platform::KeyCode::Return), LookInto(looks), mc::kDialogCancel});
+              mc::Step::Press(platform::KeyCode::Return), LookInto(looks),
+              mc::Step::Press(platform::KeyCode::Tab), mc::Step::Press(platform::KeyCode::Return),
+              LookInto(looks), mc::kDialogCancel});
     const struct {
         const char* field;
         bool enabled;
-    } expected[] = {{"", false},       {"a", true},   {"", false},
-                    {"old.sav", true}, {"..", false}, {"..", false}};
+    } expected[] = {{"", false},   {"a", true},   {"", false},  {"old.sav", true},
+                    {"..", false}, {"..", false}, {"..", false}};
     ASSERT_EQ(looks.size(), std::size(expected));
     for (size_t i = 0; i < looks.size(); ++i) {
         SCOPED_TRACE(i);
@@ -305,6 +307,30 @@ TEST_F(FileDialogTest, TheOkButtonLooksAsItTakesClicks) {
     }
     EXPECT_EQ(testsupport::TempDir::Read(dir.File("data/saves/old.sav")),
               std::vector<uint8_t>({'o', 'l', 'd'}));
+    Stop();
+}
+
+// The load page the same way: Enter in the list, after a name the page
+// refuses was typed over the chosen entry, leaves LOAD greyed and loads
+// nothing.
+TEST_F(FileDialogTest, EnterInTheListLoadsNothingOverARefusedName) {
+    fixture.extraFiles = {{"data/saves/old.sav", "old"}};
+    Start();
+    ASSERT_TRUE(Run("Value = 4"));
+    App().OpenMenu();
+    std::vector<DialogLook> looks;
+    mc::Play({mc::kLoad, mc::kFirstFile, mc::kNameField, "..", LookInto(looks),
+              mc::Step::Press(platform::KeyCode::Tab), mc::Step::Press(platform::KeyCode::Return),
+              LookInto(looks), mc::kDialogOk, LookInto(looks), mc::kDialogCancel});
+    ASSERT_EQ(looks.size(), 3u);
+    for (const DialogLook& look : looks) {
+        EXPECT_TRUE(look.open);
+        EXPECT_EQ(look.field, "..");
+        EXPECT_FALSE(look.okEnabled);
+        EXPECT_TRUE(look.okLooksDisabled);
+    }
+    EXPECT_TRUE(ValueIs(4));
+    EXPECT_EQ(App().MenuCount(), 1);
     Stop();
 }
 
