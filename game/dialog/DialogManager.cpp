@@ -7,6 +7,7 @@
 #include "lua.h"
 
 #include <cstring>
+#include <map>
 
 namespace {
 // Smallest sizes in the block: what a count must leave room for.
@@ -117,35 +118,51 @@ bool DialogManager::SaveState(platform::ByteWriter& out) const {
 bool DialogManager::LoadState(platform::ByteReader& in, bool checkOnly) {
     const int32_t count = in.S32();
     if (!in.Ok() || !CountFits(count, kEntryMin, in.Remaining())) return false;
-    for (int32_t i = 0; i < count; ++i)
-        if (!LoadEntry(in, checkOnly)) return false;
+    // A name declared twice is stored twice, in list order: the n-th stored
+    // entry of a name goes back to the n-th declared one, or the first
+    // would end up with the flags of the second.
+    std::map<std::string, int32_t> seen;
+    for (int32_t i = 0; i < count; ++i) {
+        std::string name;
+        if (!ReadName(in, name)) return false;
+        if (name == kRepeat) continue;
+        if (!LoadEntry(in, name, seen[name]++, checkOnly)) return false;
+    }
     return true;
 }
 
-bool DialogManager::LoadEntry(platform::ByteReader& in, bool checkOnly) {
-    std::string name;
-    if (!ReadName(in, name)) return false;
-    if (name == kRepeat) return true;
-    DialogDef* dialog = FindDialog(name.c_str());
-    if (!dialog) return false;
+DialogDef* DialogManager::DeclaredDialog(const std::string& name, int32_t occurrence) const {
+    for (const auto& entry : entries_)
+        if (entry->name == name && occurrence-- == 0) return entry->dialog.get();
+    return nullptr;
+}
+
+bool DialogManager::LoadEntry(platform::ByteReader& in, const std::string& name, int32_t occurrence,
+                              bool checkOnly) {
+    DialogDef* dialog = DeclaredDialog(name, occurrence);
+    if (!dialog && occurrence == 0) return false;
+    // A stored entry beyond the declared ones of its name (a save from before
+    // a duplicate was renamed) held a dialog no lookup reached: it is read
+    // and kept nowhere, so the progress of the first of the name stays.
     const uint16_t state = in.U16();
     const int32_t statements = in.S32();
     if (!in.Ok() || !CountFits(statements, kStatementMin, in.Remaining()) ||
-        size_t(statements) > dialog->statements.size())
+        (dialog && size_t(statements) > dialog->statements.size()))
         return false;
+    if (!dialog) checkOnly = true;
     if (!checkOnly) dialog->state = state;
     for (int32_t s = 0; s < statements; ++s) {
-        DialogStatement& statement = *dialog->statements[size_t(s)];
+        DialogStatement* statement = dialog ? dialog->statements[size_t(s)].get() : nullptr;
         const uint16_t flags = in.U16();
         const int32_t phrases = in.S32();
         if (!in.Ok() || !CountFits(phrases, kPhraseSize, in.Remaining()) ||
-            size_t(phrases) > statement.phrases.size())
+            (statement && size_t(phrases) > statement->phrases.size()))
             return false;
-        if (!checkOnly) statement.flags = flags;
+        if (!checkOnly) statement->flags = flags;
         for (int32_t p = 0; p < phrases; ++p) {
             const uint16_t phraseFlags = in.U16();
             if (!in.Ok()) return false;
-            if (!checkOnly) statement.phrases[size_t(p)]->flags = phraseFlags;
+            if (!checkOnly) statement->phrases[size_t(p)]->flags = phraseFlags;
         }
     }
     return true;

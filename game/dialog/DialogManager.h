@@ -56,7 +56,11 @@ public:
     bool LoadState(platform::ByteReader& in, bool checkOnly = false);
 
 private:
-    bool LoadEntry(platform::ByteReader& in, bool checkOnly);
+    // The `occurrence`-th (from 0) declared dialog of `name`, null when fewer
+    // are declared.
+    DialogDef* DeclaredDialog(const std::string& name, int32_t occurrence) const;
+    bool LoadEntry(platform::ByteReader& in, const std::string& name, int32_t occurrence,
+                   bool checkOnly);
 
     std::vector<std::unique_ptr<DialogEntry>> entries_;
     DialogDef* declaring_ = nullptr;

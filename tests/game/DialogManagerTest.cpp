@@ -99,6 +99,78 @@ TEST(DialogData, ProgressSurvivesSaveAndLoad) {
     EXPECT_EQ(fresh.manager.Find(DialogManager::kRepeat), nullptr);
 }
 
+// A name declared twice is stored twice: each stored entry goes back to its
+// own declared one, so the first keeps the player's progress. A save with
+// more entries of a name than the game declares keeps the first's progress
+// too: the extra one held a dialog no lookup reached.
+TEST(DialogData, ANameDeclaredTwiceLoadsEachEntryIntoItsOwn) {
+    const char* const twice = R"(
+Dialog("a")
+Statement(1, 0, "A1", 0, 0, 0)
+Dialog("b")
+Dialog("a")
+Statement(1, 0, "C1", 0, 0, 0, "C2", 0, 0, 0)
+)";
+    Declared played(twice);
+    DialogDef* first = played.manager.At(0)->dialog.get();
+    first->state = 7;
+    first->statements[0]->flags = DialogStatement::kReached;
+    first->statements[0]->phrases[0]->flags = DialogPhrase::kSaid;
+    const std::vector<uint8_t> bytes = Save(played.manager);
+
+    Declared fresh(twice);
+    platform::ByteReader in(bytes);
+    ASSERT_TRUE(fresh.manager.LoadState(in));
+    EXPECT_EQ(fresh.manager.FindDialog("a"), fresh.manager.At(0)->dialog.get());
+    const DialogDef& a = *fresh.manager.At(0)->dialog;
+    EXPECT_EQ(a.state, 7);
+    EXPECT_EQ(a.statements[0]->flags, DialogStatement::kReached);
+    EXPECT_EQ(a.statements[0]->phrases[0]->flags, DialogPhrase::kSaid);
+    const DialogDef& second = *fresh.manager.At(2)->dialog;
+    EXPECT_EQ(second.state, 0);
+    EXPECT_EQ(second.statements[0]->phrases[1]->flags, DialogPhrase::kActive);
+    EXPECT_EQ(Save(fresh.manager), bytes);
+
+    Declared renamed(R"(
+Dialog("a")
+Statement(1, 0, "A1", 0, 0, 0)
+Dialog("b")
+Dialog("c")
+)");
+    platform::ByteReader again(bytes);
+    ASSERT_TRUE(renamed.manager.LoadState(again));
+    const DialogDef& kept = *renamed.manager.FindDialog("a");
+    EXPECT_EQ(kept.state, 7);
+    EXPECT_EQ(kept.statements[0]->phrases[0]->flags, DialogPhrase::kSaid);
+    EXPECT_EQ(renamed.manager.FindDialog("c")->state, 0);
+}
+
+// A block that loaded but did not save and load again to the same bytes.
+TEST(DialogData, ALoadedBlockSavesAndLoadsAgainToTheSameBytes) {
+    const char* const declared = R"(
+Dialog("a")
+Statement(1, 0, "A1", 0, 0, 0)
+Dialog("b")
+Dialog("repeatdialog")
+Dialog("a")
+)";
+    // One stored "a" over two declared (a state word, no statements), then
+    // bytes the count leaves unread.
+    const std::vector<uint8_t> found = {1, 0,   0,   0,   8,   0, 0, 0, 'a', 0,   'a', 0,
+                                        0, 'a', 'r', 'e', 'p', 0, 0, 0, 0,   0,   0,   0,
+                                        0, 0,   127, 0,   0,   0, 0, 0, 0,   0,   0,   0,
+                                        0, 0,   0,   0,   0,   0, 0, 0, '-', ' ', '<', 0x80};
+    Declared loaded(declared);
+    platform::ByteReader in(found);
+    ASSERT_TRUE(loaded.manager.LoadState(in));
+    EXPECT_EQ(loaded.manager.At(0)->dialog->state, 0x70);
+    const std::vector<uint8_t> saved = Save(loaded.manager);
+    Declared again(declared);
+    platform::ByteReader back(saved);
+    ASSERT_TRUE(again.manager.LoadState(back));
+    EXPECT_EQ(Save(again.manager), saved);
+}
+
 // A block of hand-made bytes.
 struct Block {
     std::vector<uint8_t> bytes;
