@@ -25,6 +25,7 @@
 #include "TRoom.h"
 #include "FloatToInt.h"
 
+#include "foundation/TDeleteQueue.h"
 #include "foundation/TFileCtl.h"
 #include "gdl/dc.h"
 #include "media/devices/TDispDev.h"
@@ -181,6 +182,10 @@ struct RoomRig {
     }
     ~RoomRig() {
         room.reset();
+        // As the game's loop ends a step: what the room handed to the
+        // deferred deletion goes now, while the display still stands, so a
+        // bench that builds a room per iteration keeps none of them.
+        DrainDeleteLater();
         TGraphic::SetApplication(nullptr);
         root.GetCanvas().ReleaseDevice();
         TDispDev::Global().Close();
