@@ -186,7 +186,101 @@ struct Block {
         bytes.insert(bytes.end(), s.begin(), s.end());
         return *this;
     }
+    // A named entry with its state word and `statements` statements of no
+    // phrases.
+    Block& Entry(const std::string& name, int16_t state, int32_t statements = 0) {
+        I32(int32_t(name.size() + 1)).Raw(name).Raw(std::string(1, '\0')).I16(state);
+        I32(statements);
+        for (int32_t s = 0; s < statements; ++s)
+            I16(0).I32(0);
+        return *this;
+    }
 };
+
+// The fuzzer's declarations: "a" twice around "b" and the recording, each
+// with statements of one, two and three phrases.
+const char* const kFuzzed = R"(
+function Declare(name)
+  Dialog(name)
+  Statement(1, 0, "P", 0, 0, 0)
+  Statement(2, 0, "P", 0, 0, 0, "P", 0, 0, 0)
+  Statement(3, 0, "P", 0, 0, 0, "P", 0, 0, 0, "P", 0, 0, 0)
+end
+Declare("a") Declare("b") Declare("repeatdialog") Declare("a")
+)";
+
+// Stored entries of a name go to the declared ones of that name in turn;
+// one beyond them is read to its end and kept nowhere. Every block is
+// taken the way the fuzzer takes it: a check that changes nothing and
+// agrees with the load, and a block that loads saves and loads again to the
+// same bytes.
+TEST(DialogData, StoredEntriesOfANameGoToItsDeclaredOnesInTurn) {
+    const std::string a("a\0", 2);
+    const std::string rec("repeatdialog\0", 13);
+    const struct {
+        const char* what;
+        Block block;
+        bool loads;
+        uint16_t first, second, b; // the state words then, when it loads
+    } cases[] = {
+        // One stored "a" of state 0x70, then bytes the count leaves unread.
+        {"the fuzzer's find",
+         Block{{1,   0, 0, 0, 8, 0, 0, 0, 'a', 0, 'a', 0, 0,   'a', 'r', 'e',
+                'p', 0, 0, 0, 0, 0, 0, 0, 0,   0, 127, 0, 0,   0,   0,   0,
+                0,   0, 0, 0, 0, 0, 0, 0, 0,   0, 0,   0, '-', ' ', '<', 0x80}},
+         true, 0x70, 0, 0},
+        {"one of two", Block().I32(1).Entry("a", 5), true, 5, 0, 0},
+        {"two of two", Block().I32(2).Entry("a", 5).Entry("a", 6), true, 5, 6, 0},
+        {"in another order", Block().I32(3).Entry("a", 5).Entry("b", 7).Entry("a", 6), true, 5, 6,
+         7},
+        {"a third, kept nowhere", Block().I32(3).Entry("a", 5).Entry("a", 6).Entry("a", 9), true, 5,
+         6, 0},
+        {"a third, longer than any declared",
+         Block().I32(3).Entry("a", 5).Entry("a", 6).Entry("a", 9, 4), true, 5, 6, 0},
+        {"a second b, kept nowhere", Block().I32(2).Entry("b", 7).Entry("b", 8), true, 0, 0, 7},
+        {"a name cut at an inner zero",
+         Block().I32(2).Entry("a", 5).I32(4).Raw(std::string("a\0z\0", 4)).I16(6).I32(0), true, 5,
+         6, 0},
+        {"recordings take no turn", Block().I32(3).I32(13).Raw(rec).I32(13).Raw(rec).Entry("a", 5),
+         true, 5, 0, 0},
+        {"the second longer than its own", Block().I32(2).Entry("a", 5).Entry("a", 6, 4), false, 0,
+         0, 0},
+        {"a third cut in its state",
+         Block().I32(3).Entry("a", 5).Entry("a", 6).I32(2).Raw(a).Raw("x"), false, 0, 0, 0},
+        {"a third's statement count past the file",
+         Block().I32(3).Entry("a", 5).Entry("a", 6).I32(2).Raw(a).I16(0).I32(1000000), false, 0, 0,
+         0},
+        {"a third's phrase count past the file",
+         Block().I32(3).Entry("a", 5).Entry("a", 6).I32(2).Raw(a).I16(0).I32(1).I16(0).I32(
+             0x40000000),
+         false, 0, 0, 0},
+        {"a third cut in a phrase",
+         Block().I32(3).Entry("a", 5).Entry("a", 6).I32(2).Raw(a).I16(0).I32(1).I16(0).I32(2).I16(
+             8),
+         false, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Declared d(kFuzzed);
+        ASSERT_EQ(d.manager.Count(), 4);
+        const std::vector<uint8_t> before = Save(d.manager);
+        platform::ByteReader check(c.block.bytes);
+        const bool fits = d.manager.LoadState(check, true);
+        EXPECT_EQ(Save(d.manager), before) << "a check changes nothing";
+        platform::ByteReader in(c.block.bytes);
+        EXPECT_EQ(d.manager.LoadState(in), fits) << "the check and the load agree";
+        EXPECT_EQ(fits, c.loads);
+        if (!fits || !c.loads) continue;
+        EXPECT_EQ(d.manager.At(0)->dialog->state, c.first);
+        EXPECT_EQ(d.manager.At(3)->dialog->state, c.second);
+        EXPECT_EQ(d.manager.At(1)->dialog->state, c.b);
+        const std::vector<uint8_t> saved = Save(d.manager);
+        Declared again(kFuzzed);
+        platform::ByteReader back(saved);
+        ASSERT_TRUE(again.manager.LoadState(back));
+        EXPECT_EQ(Save(again.manager), saved);
+    }
+}
 
 TEST(DialogData, HostileBlocksAreRefused) {
     const std::string a("a\0", 2);

@@ -334,6 +334,77 @@ TEST_F(FileDialogTest, EnterInTheListLoadsNothingOverARefusedName) {
     Stop();
 }
 
+// The list takes Enter and a double click as a choice, whatever the field
+// then holds: on both pages, a name the page refuses, however it came into
+// the field, keeps OK greyed through the choice and nothing is saved or
+// loaded; a plain name typed over a chosen entry is the one saved, and an
+// entry chosen by Enter is the one loaded.
+TEST_F(FileDialogTest, AChoiceInTheListNeverLightsOkOverARefusedName) {
+    fixture.extraFiles = {{"data/saves/old.sav", "old"}};
+    const mc::Step tab = mc::Step::Press(platform::KeyCode::Tab);
+    const mc::Step enter = mc::Step::Press(platform::KeyCode::Return);
+    // The list's edge, left of its cells: a double click there chooses the
+    // selected entry without selecting again (a click on the cells below
+    // the entry would select it).
+    const mc::Point listEdge{177, 160};
+    const struct {
+        const char* what;
+        std::vector<mc::Step> steps;
+        const char* field;
+    } cases[] = {
+        {"typed, no entry chosen", {mc::kNameField, "..", tab, enter}, ".."},
+        {"over the entry, Enter", {mc::kFirstFile, mc::kNameField, "x.", tab, enter}, "x."},
+        {"over the entry, all selected",
+         {mc::kFirstFile, mc::Step::Twice(mc::kNameField), "c:x", tab, enter},
+         "c:x"},
+        {"the entry erased", {mc::kFirstFile, mc::kNameField, "\b\b\b\b\b\b\b", tab, enter}, ""},
+        {"over the entry, a double click on the list's edge",
+         {mc::kFirstFile, mc::kNameField, "..", mc::Step::Twice(listEdge)},
+         ".."},
+    };
+    Start();
+    ASSERT_TRUE(Run("Value = 6"));
+    for (const auto& [page, pageName] : {std::pair{mc::kSave, "save: "}, {mc::kLoad, "load: "}})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(pageName + std::string(c.what));
+            std::vector<DialogLook> looks;
+            std::vector<mc::Step> steps{page};
+            steps.insert(steps.end(), c.steps.begin(), c.steps.end());
+            steps.push_back(LookInto(looks));
+            steps.push_back(mc::kDialogOk);
+            steps.push_back(LookInto(looks));
+            steps.push_back(mc::kDialogCancel);
+            App().OpenMenu();
+            mc::Play(steps);
+            ASSERT_EQ(looks.size(), 2u);
+            for (const DialogLook& look : looks) {
+                EXPECT_TRUE(look.open);
+                EXPECT_EQ(look.field, c.field);
+                EXPECT_FALSE(look.okEnabled);
+                EXPECT_TRUE(look.okLooksDisabled);
+            }
+            EXPECT_EQ(App().MenuCount(), 1) << "Cancel returns to the menu";
+            App().CloseMenu();
+            EXPECT_EQ(SaveFolderFiles(), 1u) << "nothing saved";
+            EXPECT_TRUE(ValueIs(6)) << "nothing loaded";
+        }
+    EXPECT_EQ(testsupport::TempDir::Read(dir.File("data/saves/old.sav")),
+              std::vector<uint8_t>({'o', 'l', 'd'}));
+
+    App().OpenMenu();
+    mc::Play({mc::kSave, mc::kFirstFile, mc::kNameField, "new.sav", tab, enter});
+    EXPECT_TRUE(std::filesystem::exists(dir.File("data/saves/new.sav")));
+    EXPECT_EQ(App().MenuCount(), 0) << "a save returns to the game";
+    // Enter in the list over the entry itself (new.sav, the first) loads it.
+    ASSERT_TRUE(Run("Value = 2"));
+    App().OpenMenu();
+    mc::Play({mc::kLoad, mc::kFirstFile, enter});
+    EXPECT_TRUE(ValueIs(6));
+    EXPECT_EQ(App().MenuCount(), 0) << "a load returns to the game";
+    EXPECT_TRUE(Boxes().empty()) << Boxes().front();
+    Stop();
+}
+
 // The field takes no more characters than it shows, typed one at a time
 // or faster than it is drawn: the game is saved under the name the player
 // sees.
