@@ -231,6 +231,14 @@ int TEventMgr::TakeObjectEvent(TEvent* event) {
         case evRightDown:
             held_ = *event;
             pressTime_ = timeGetTime();
+            [[fallthrough]];
+        case evMiddleDown:
+            // A fresh press (data[3], the repeat flag, is clear on one): no
+            // control has taken it yet.
+            if (!event->data[3]) {
+                previousPressTaker_ = pressTaker_;
+                pressTaker_ = 0;
+            }
             break;
         case evLeftUp:
         case evRightUp:
@@ -247,6 +255,11 @@ int TEventMgr::TakeObjectEvent(TEvent* event) {
         default: break;
     }
     return 1;
+}
+
+bool TEventMgr::NotePressTaker(uintptr_t taker) {
+    pressTaker_ = taker;
+    return taker != 0 && taker == previousPressTaker_;
 }
 
 void TEventMgr::DiffButtons(TEvent* event, uint32_t modifiers, bool presses) {

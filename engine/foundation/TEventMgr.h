@@ -60,6 +60,14 @@ public:
     int32_t ObjectEvents() const { return objectEvents_.Count(); }
     const TMMTimer& TickTimer() const { return tickTimer_; }
 
+    // A double click is two presses on one control. The window pairs any
+    // two quick presses at one spot (the double-click word of the second);
+    // the control that takes a fresh press (not a held button's repeat)
+    // notes itself here by its serial (TEvent::WordOf) and keeps the word
+    // only when this says it took the fresh press before too. Serials are
+    // never reused: a control gone with its page never matches.
+    bool NotePressTaker(uintptr_t taker);
+
 private:
     // Appends a record under the queue lock; the slot it took, or -1 when
     // full (the record is dropped).
@@ -88,6 +96,10 @@ private:
     TEvent held_;
     int32_t firstRepeat_ = 1;
     uint32_t pressTime_ = 0;
+    // Who took the fresh press being delivered (0: none yet) and the one
+    // before it; each fresh press moves the first to the second.
+    uintptr_t pressTaker_ = 0;
+    uintptr_t previousPressTaker_ = 0;
     int32_t repeatCheck_ = 0;
     int32_t ready_ = 0;
     TObjList objectEvents_; // queued copies, owned by their list

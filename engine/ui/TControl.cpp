@@ -247,9 +247,13 @@ void TControl::ButtonUpHook(int32_t button, TEvent* event) {
 bool TControl::ButtonDown(int32_t button, TEvent* event) {
     if (!IsVisible() || !PointerShown() || !HitTest(event->record.x, event->record.y)) return false;
     // A disabled control that takes presses swallows them.
-    if (!IsEnabled()) return TakesPresses();
+    if (!IsEnabled()) {
+        if (TakesPresses()) TakePress(event);
+        return TakesPresses();
+    }
     if (WalkChildren(true, [&](TComp* child) { return child->HandleEvent(this, event); }))
         return true;
+    if (TakesPresses()) TakePress(event);
     if (style_ & stHandleClicks) {
         ButtonDownHook(button, event);
         Dispatch(this, event);
@@ -262,6 +266,15 @@ bool TControl::ButtonDown(int32_t button, TEvent* event) {
         }
     }
     return TakesPresses();
+}
+
+// The innermost control that takes a press is the one it lands on: its
+// double-click word stays only when the fresh press before it landed on this
+// control too (two presses on another control, or on a page that is gone,
+// are two single presses). Before the hooks and the handlers see it.
+void TControl::TakePress(TEvent* event) {
+    if (event->data[mwPressClaim]) return; // a held button's repeat
+    if (!TEventMgr::Global().NotePressTaker(TEvent::WordOf(this))) event->data[mwDoubleClick] = 0;
 }
 
 bool TControl::ButtonUp(int32_t button, TEvent* event) {

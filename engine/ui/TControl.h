@@ -142,6 +142,9 @@ private:
     bool ButtonUp(int32_t button, TEvent* event);
     void ButtonDownHook(int32_t button, TEvent* event);
     void ButtonUpHook(int32_t button, TEvent* event);
+    // The press lands on this control: keeps its double-click word only
+    // when the press before it landed here too.
+    void TakePress(TEvent* event);
     bool MouseMove(TEvent* event);
     void TrackHover(TEvent* event);
     // A window over others takes the hover where nothing in it did.

@@ -166,6 +166,55 @@ TEST_F(FileDialogTest, ADoubleClickConfirmsAndCancelChangesNothing) {
     Stop();
 }
 
+// A double click on the menu's LOAD or SAVE: the first press opens the page,
+// the second lands on its file list, below the list's one entry. The window
+// pairs the two presses (the same spot within 500 ms), but the second is the
+// list's first: a single press. As a player's (the clicks 100 ms apart, the
+// page drawn between them) it picks the entry above it, whose name the field
+// shows, and chooses nothing; at once, before the page is laid out, it picks
+// nothing.
+// The page stays open over the game as it was: nothing loaded, nothing
+// saved; Cancel goes back to the menu.
+TEST_F(FileDialogTest, ADoubleClickOnLoadOrSaveOpensThePageAndChoosesNothing) {
+    Start();
+    ASSERT_TRUE(Run("Value = 9"));
+    App().OpenMenu();
+    mc::Play({mc::kSave, mc::kNameField, "a.sav", mc::kDialogOk});
+    ASSERT_TRUE(std::filesystem::exists(dir.File("data/saves/a.sav")));
+    const std::vector<unsigned char> saved =
+        testsupport::TempDir::Read(dir.File("data/saves/a.sav"));
+    const struct {
+        mc::Point button;
+        bool atOnce;
+    } cases[] = {{mc::kLoad, false}, {mc::kSave, false}, {mc::kLoad, true}, {mc::kSave, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.button.y == mc::kLoad.y ? "LOAD" : "SAVE") +
+                     (c.atOnce ? " at once" : " 100 ms apart"));
+        ASSERT_TRUE(Run("Value = 4"));
+        App().OpenMenu();
+        GameWorld* running = App().World();
+        const std::set<std::string> before = GameFiles();
+        std::vector<DialogLook> looks;
+        std::vector<mc::Step> steps{c.button, c.button};
+        if (c.atOnce) steps = {mc::Step::Twice(c.button)};
+        steps.push_back(LookInto(looks));
+        steps.push_back(mc::kDialogCancel);
+        mc::Play(steps);
+        ASSERT_EQ(looks.size(), 1u);
+        EXPECT_TRUE(looks[0].open) << "the page waits for a choice";
+        EXPECT_EQ(looks[0].okEnabled, !c.atOnce) << "the entry picked";
+        EXPECT_EQ(looks[0].field, c.atOnce ? "" : "a.sav");
+        EXPECT_EQ(App().World(), running);
+        EXPECT_TRUE(ValueIs(4)) << "nothing loaded";
+        EXPECT_EQ(FilesAddedTo(before), std::vector<std::string>{}) << "nothing saved";
+        EXPECT_EQ(testsupport::TempDir::Read(dir.File("data/saves/a.sav")), saved);
+        EXPECT_EQ(App().MenuCount(), 1) << "Cancel returns to the menu";
+        EXPECT_TRUE(Boxes().empty()) << Boxes().front();
+        App().CloseMenu();
+    }
+    Stop();
+}
+
 // Only a plain name is taken: with a drive or a folder, or a name or
 // extension of ".", OK does nothing and the field keeps the name. A taken
 // name is joined to the list's folder, at any length.

@@ -145,6 +145,39 @@ TEST_F(TEventMgrTest, DoubleClickIsADownWithTheFlag) {
     EXPECT_EQ(got[2].data[2], 1);
 }
 
+// Each fresh press moves its taker to the one before: a taker pairs with
+// the press before only when it took that one too. A press nobody took, or
+// a held button's repeat, pairs nothing and moves nothing.
+TEST_F(TEventMgrTest, APressPairsOnlyWithThePressItsTakerTookBefore) {
+    MoveTo(5, 5);
+    TEvent e;
+    auto press = [&](uint32_t holdMs) {
+        platform::InjectMouseButton(window, MouseButton::Left, true, 5, 5);
+        EXPECT_EQ(mgr->Translate(&e), 1);
+        EXPECT_EQ(e.type, evLeftDown);
+        if (holdMs) {
+            platform::ClockAdvance(holdMs);
+            mgr->Translate(&e);
+            EXPECT_EQ(e.data[3], 1) << "a repeat";
+        }
+        platform::InjectMouseButton(window, MouseButton::Left, false, 5, 5);
+        EXPECT_EQ(Types(Drain()), (std::vector<int32_t>{evLeftUp}));
+    };
+    press(0);
+    EXPECT_FALSE(mgr->NotePressTaker(7)); // none before
+    press(0);
+    EXPECT_TRUE(mgr->NotePressTaker(7));
+    press(0);
+    EXPECT_FALSE(mgr->NotePressTaker(8));
+    press(0); // taken by nobody
+    press(0);
+    EXPECT_FALSE(mgr->NotePressTaker(8));
+    press(7);
+    EXPECT_TRUE(mgr->NotePressTaker(8)) << "the repeat is no press";
+    press(0);
+    EXPECT_FALSE(mgr->NotePressTaker(0)) << "nothing pairs with nothing";
+}
+
 TEST_F(TEventMgrTest, SecondDownOfAHeldButtonYieldsNothing) {
     MoveTo(1, 1);
     TEvent e;

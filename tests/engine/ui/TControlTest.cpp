@@ -10,6 +10,8 @@
 #include "platform/Host.h"
 #include "foundation/TTimer.h"
 
+#include <memory>
+
 namespace {
 
 using platform::KeyCode;
@@ -418,6 +420,106 @@ TEST_F(Control, CursorAndFontFlowDownFromTheParent) {
     TCursDev::Global().SetCursorRes(nullptr, 0);
     child.Detach();
     parent.Detach();
+}
+
+// A control that notes the double-click word of each press its hook hears.
+struct Pairing : Box {
+    Pairing() { SetStyle(stCountPresses | stHandleClicks); }
+    void OnLeftDown(TEvent* e) override { words.push_back(e->data[mwDoubleClick]); }
+    std::vector<intptr_t> words;
+};
+
+// The window pairs two quick presses at one spot (the second with the
+// double-click word): a press there as the event manager delivers it,
+// routed by the loop; the word the manager gave it.
+intptr_t PressAt(TFocusCtl& root, HWND window, int x, int y) {
+    platform::InjectMouseButton(window, MouseButton::Left, true, x, y);
+    TEvent press;
+    EXPECT_EQ(TEventMgr::Global().Translate(&press), 1);
+    EXPECT_EQ(press.type, evLeftDown);
+    const intptr_t word = press.data[TControl::mwDoubleClick];
+    root.HandleEvent(&root, &press);
+    testsupport::RoutePending(root);
+    platform::InjectMouseButton(window, MouseButton::Left, false, x, y);
+    testsupport::RoutePending(root);
+    return word;
+}
+
+TEST_F(Control, TwoQuickPressesOnOneControlAreADoubleClick) {
+    Pairing p;
+    p.SetRect(100, 100, 50, 50);
+    p.Show(&root);
+    Frame();
+    MoveTo(120, 120);
+    EXPECT_EQ(PressAt(root, Window(), 120, 120), 0);
+    platform::ClockAdvance(50);
+    EXPECT_EQ(PressAt(root, Window(), 120, 120), 1);
+    platform::ClockAdvance(50);
+    EXPECT_EQ(PressAt(root, Window(), 120, 120), 0); // a third starts over
+    EXPECT_EQ(p.words, (std::vector<intptr_t>{0, 1, 0}));
+    p.Detach();
+}
+
+// The first press opens a page (or closes one) and the second lands on a
+// control of the page now under the pointer: the window pairs them, but
+// they are two single presses.
+TEST_F(Control, TheSecondPressOnAnotherControlIsASinglePress) {
+    enum class Before { AnotherControl, AGoneControl, NoControl };
+    for (Before before : {Before::AnotherControl, Before::AGoneControl, Before::NoControl}) {
+        SCOPED_TRACE(int(before));
+        auto first = std::make_unique<Pairing>();
+        Pairing second;
+        first->SetRect(100, 100, 50, 50);
+        second.SetRect(100, 100, 50, 50);
+        if (before != Before::NoControl) first->Show(&root);
+        Frame();
+        MoveTo(120, 120);
+        platform::ClockAdvance(1000);
+        EXPECT_EQ(PressAt(root, Window(), 120, 120), 0);
+        EXPECT_EQ(first->words.size(), before == Before::NoControl ? 0u : 1u);
+        // A page over the first control, or one in the place of a page gone.
+        if (before == Before::AGoneControl) {
+            first->Hide();
+            first.reset();
+        }
+        second.Show(&root);
+        Frame();
+        platform::ClockAdvance(50);
+        EXPECT_EQ(PressAt(root, Window(), 120, 120), 1) << "the window paired them";
+        EXPECT_EQ(second.words, (std::vector<intptr_t>{0}));
+        // Two presses on the new control pair as ever.
+        platform::ClockAdvance(1000);
+        PressAt(root, Window(), 120, 120);
+        platform::ClockAdvance(50);
+        PressAt(root, Window(), 120, 120);
+        EXPECT_EQ(second.words, (std::vector<intptr_t>{0, 0, 1}));
+        second.Detach();
+        if (first) first->Detach();
+    }
+}
+
+// The repeats of a held button are no presses: one that reaches another
+// control while the button is held leaves the pair to the first control.
+TEST_F(Control, AHeldButtonsRepeatsOnAnotherControlDoNotSplitADoubleClick) {
+    Pairing p, other;
+    p.SetRect(100, 100, 50, 50);
+    other.SetRect(200, 100, 50, 50);
+    p.Show(&root);
+    other.Show(&root);
+    Frame();
+    MoveTo(120, 120);
+    Button(true, 120, 120);
+    MoveTo(220, 120);
+    platform::ClockAdvance(7); // the first repeat's delay
+    Route();
+    EXPECT_EQ(other.words, (std::vector<intptr_t>{0})) << "a repeat reached the other";
+    MoveTo(120, 120);
+    Button(false, 120, 120);
+    platform::ClockAdvance(50);
+    EXPECT_EQ(PressAt(root, Window(), 120, 120), 1);
+    EXPECT_EQ(p.words, (std::vector<intptr_t>{0, 1}));
+    other.Detach();
+    p.Detach();
 }
 
 } // namespace
