@@ -3,6 +3,7 @@
 // running one, Exit through the application's quit question, Back.
 #include "GameTestFixture.h"
 
+#include "screens/FileDialog.h"
 #include "screens/GameMenu.h"
 #include "screens/MenuPage.h"
 #include "MenuClicks.h"
@@ -33,6 +34,7 @@ protected:
     }
     void TearDown() override {
         platform::SetMessageBoxPolicy(platform::BoxPolicy::FirstButton);
+        platform::WhileMessageBoxShown(nullptr);
         GameTest::TearDown();
     }
     // The game from its start menu, with sound, its index naming the room
@@ -229,6 +231,55 @@ TEST_F(GameMenuTest, NewAnsweredNoThenBackRestoresTheSounds) {
     EXPECT_EQ(App().MenuCount(), 0);
     EXPECT_TRUE(running->IsVisible());
     EXPECT_EQ(volume(), 70u);
+    Stop();
+}
+
+// New in a copy of the game without its main script says so in a box. The
+// player goes on pressing Enter and Escape and clicks Load beside the box
+// while it is up: none of it acts once it closes (no second box, no load
+// page), and the menu takes his next click.
+TEST_F(GameMenuTest, KeysAndClicksWhileABoxIsUpDoNothingAfterIt) {
+    StartInTheMenu(false);
+    std::filesystem::remove(dir.File("data/int/all/scripts/main.scr"));
+    App().SetScriptedInput(true);
+    platform::ClearMessageBoxLog();
+    TRectArea screen;
+    App().GetScreenRect(screen);
+    const HWND window = TDispDev::Global().GetWindow();
+    int shown = 0;
+    platform::WhileMessageBoxShown([&] {
+        if (++shown > 1) return;
+        for (platform::KeyCode key :
+             {platform::KeyCode::Return, platform::KeyCode::Escape, platform::KeyCode::Return}) {
+            platform::InjectKey(key, true);
+            platform::InjectKey(key, false);
+        }
+        const int x = screen.left + mc::kLoad.x, y = screen.top + mc::kLoad.y;
+        platform::InjectMouseMove(window, x, y);
+        platform::InjectMouseButton(window, platform::MouseButton::Left, true, x, y);
+        platform::InjectMouseButton(window, platform::MouseButton::Left, false, x, y);
+    });
+    bool menuShown = false, pageOpen = true;
+    // Cancel closes a load page that opened, or lands beside the menu's buttons.
+    mc::Play({mc::kNew, mc::Step::Look([&] {
+                  menuShown = App().Menu().IsVisible();
+                  pageOpen = false;
+                  App().WalkChildren(true, [&](TComp* child) {
+                      auto* page = dynamic_cast<FileDialog*>(child);
+                      pageOpen = pageOpen || (page && page->IsVisible());
+                      return false;
+                  });
+              }),
+              mc::kDialogCancel});
+    EXPECT_EQ(Boxes("Missing Scriptfile: ").size(), 1u);
+    EXPECT_EQ(Boxes().size(), 1u);
+    EXPECT_TRUE(menuShown);
+    EXPECT_FALSE(pageOpen);
+    EXPECT_EQ(App().World(), nullptr);
+    EXPECT_EQ(App().MenuCount(), 1);
+    // The next click acts: New again, and its box.
+    mc::Play({mc::kNew});
+    EXPECT_EQ(Boxes("Missing Scriptfile: ").size(), 2u);
     Stop();
 }
 

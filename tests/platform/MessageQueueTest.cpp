@@ -498,6 +498,201 @@ TEST_F(Queue, MouseOutsideTheClientAreaReachesNobodyUnlessCaptured) {
     EXPECT_EQ(GET_X_LPARAM(got[0].lParam), -5);
 }
 
+// A box the policy answers, with `during` done to the windows while it is
+// up, as a user who goes on typing and clicking would.
+int Box(std::function<void()> during, HWND owner = nullptr, UINT type = MB_OK) {
+    platform::WhileMessageBoxShown(std::move(during));
+    const int answer = MessageBoxA(owner, "Missing Scriptfile: main.scr", "Script Error!", type);
+    platform::WhileMessageBoxShown(nullptr);
+    return answer;
+}
+
+std::vector<UINT> Kinds(const std::vector<MSG>& messages) {
+    std::vector<UINT> kinds;
+    for (const MSG& m : messages)
+        kinds.push_back(m.message);
+    return kinds;
+}
+
+// A modal box's owner takes no input while the box is up: the keys,
+// characters, clicks and wheel that reached the windows meanwhile go when
+// it returns, whatever box it was. What came before the box stays, and so
+// do the moves and what the program posted.
+TEST_F(Queue, InputWhileABoxIsUpGoesWhenItReturns) {
+    for (UINT type : {MB_OK, MB_YESNO | MB_ICONQUESTION, MB_ABORTRETRYIGNORE | MB_ICONSTOP}) {
+        SCOPED_TRACE(type);
+        platform::InjectKey(KeyCode::Escape, true);
+        platform::InjectKey(KeyCode::Escape, false);
+        platform::InjectMouseButton(w, MouseButton::Left, true, 30, 40);
+        platform::InjectMouseButton(w, MouseButton::Left, false, 30, 40);
+        Box(
+            [&] {
+                platform::InjectKey(KeyCode::Return, true);
+                platform::InjectKey(KeyCode::Return, false);
+                platform::InjectKey(KeyCode::E, true);
+                platform::InjectText("\xe2\x82\xac");
+                platform::InjectKey(KeyCode::E, false);
+                platform::InjectText("x"); // characters without a key
+                platform::InjectKey(KeyCode::F10, true);
+                platform::InjectKey(KeyCode::F10, false);
+                platform::InjectMouseMove(w, 50, 60);
+                platform::InjectMouseButton(w, MouseButton::Left, true, 50, 60);
+                platform::InjectMouseButton(w, MouseButton::Left, false, 50, 60);
+                platform::InjectMouseButton(w, MouseButton::Left, true, 50, 60); // double
+                platform::InjectMouseButton(w, MouseButton::Left, false, 50, 60);
+                platform::InjectMouseButton(w, MouseButton::Right, true, 50, 60);
+                platform::InjectMouseButton(w, MouseButton::Right, false, 50, 60);
+                platform::InjectMouseButton(w, MouseButton::Middle, true, 50, 60);
+                platform::InjectMouseButton(w, MouseButton::Middle, false, 50, 60);
+                platform::InjectMouseWheel(w, -1);
+                PostMessageA(w, WM_USER + 1, 0, 0);
+            },
+            w, type);
+        const std::vector<MSG> got = Pump();
+        EXPECT_EQ(Kinds(got),
+                  (std::vector<UINT>{WM_USER + 1, WM_KEYDOWN, WM_CHAR, WM_KEYUP, WM_MOUSEMOVE,
+                                     WM_LBUTTONDOWN, WM_LBUTTONUP, WM_MOUSEMOVE}));
+        ASSERT_EQ(got.size(), 8u);
+        EXPECT_EQ(got[1].wParam, static_cast<WPARAM>(VK_ESCAPE));
+        EXPECT_EQ(GET_X_LPARAM(got[5].lParam), 30);
+        EXPECT_EQ(GET_X_LPARAM(got[7].lParam), 50);
+        for (int vk : {VK_RETURN, int('E'), VK_F10, VK_LBUTTON, VK_RBUTTON, VK_MBUTTON}) {
+            EXPECT_EQ(GetKeyState(vk) & 0x8000, 0) << vk;
+            EXPECT_EQ(GetAsyncKeyState(vk) & 0x8000, 0) << vk;
+        }
+        // Away from the last click, for the next round's first.
+        platform::ClockAdvance(1000);
+        Log().clear();
+    }
+}
+
+// A key or button pressed while the box was up and still held when it
+// closes: its repeats, their characters and its release go when they come
+// (a stray key-up would act: Alt+F4 acts on F4 going up), whatever Num Lock
+// made of a keypad key meanwhile, and the mouse messages do not say it held.
+// The next press counts again.
+TEST_F(Queue, TheReleaseOfAPressABoxTookGoesToo) {
+    Box([&] {
+        platform::InjectKey(KeyCode::Return, true);
+        platform::InjectKey(KeyCode::LeftShift, true);
+        platform::InjectKey(KeyCode::LeftAlt, true);
+        platform::InjectKey(KeyCode::F4, true);
+        platform::InjectKey(KeyCode::Kp4, true);
+        platform::InjectMouseButton(w, MouseButton::Left, true, 50, 60);
+        platform::InjectMouseMove(w, 52, 60);
+    });
+    std::vector<MSG> got = Pump();
+    EXPECT_EQ(Kinds(got), (std::vector<UINT>{WM_MOUSEMOVE, WM_MOUSEMOVE}));
+    for (const MSG& m : got)
+        EXPECT_EQ(m.wParam, 0u) << GET_X_LPARAM(m.lParam);
+    platform::InjectKey(KeyCode::Return, true, true);
+    platform::InjectText("\r");
+    platform::InjectKey(KeyCode::F4, true, true);
+    platform::InjectMouseMove(w, 55, 60);
+    platform::InjectLockState(false, false);
+    platform::InjectKey(KeyCode::Kp4, false);
+    platform::InjectKey(KeyCode::Return, false);
+    platform::InjectKey(KeyCode::F4, false);
+    platform::InjectKey(KeyCode::LeftAlt, false);
+    platform::InjectKey(KeyCode::LeftShift, false);
+    platform::InjectMouseButton(w, MouseButton::Left, false, 55, 60);
+    got = Pump();
+    EXPECT_EQ(Kinds(got), (std::vector<UINT>{WM_MOUSEMOVE}));
+    if (!got.empty()) EXPECT_EQ(got[0].wParam, 0u);
+    EXPECT_TRUE(IsWindow(w));
+    for (int vk : {VK_RETURN, VK_SHIFT, VK_MENU, VK_LMENU, VK_F4, VK_LBUTTON}) {
+        EXPECT_EQ(GetKeyState(vk) & 0x8000, 0) << vk;
+        EXPECT_EQ(GetAsyncKeyState(vk) & 0x8000, 0) << vk;
+    }
+    platform::InjectLockState(true, false);
+    platform::InjectKey(KeyCode::Return, true);
+    platform::InjectKey(KeyCode::Return, false);
+    platform::InjectKey(KeyCode::Kp4, true);
+    platform::InjectKey(KeyCode::Kp4, false);
+    platform::InjectKey(KeyCode::LeftShift, true);
+    platform::InjectMouseButton(w, MouseButton::Left, true, 55, 60);
+    platform::InjectMouseButton(w, MouseButton::Left, false, 55, 60);
+    platform::InjectKey(KeyCode::LeftShift, false);
+    got = Pump();
+    EXPECT_EQ(Kinds(got),
+              (std::vector<UINT>{WM_KEYDOWN, WM_CHAR, WM_KEYUP, WM_KEYDOWN, WM_CHAR, WM_KEYUP,
+                                 WM_KEYDOWN, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_KEYUP}));
+    if (got.size() == 10u) EXPECT_EQ(got[7].wParam, static_cast<WPARAM>(MK_LBUTTON | MK_SHIFT));
+}
+
+// What was held before the box: its repeats while the box is up go, its
+// release stays, so the program does not see it held for ever.
+TEST_F(Queue, TheReleaseOfWhatWasHeldBeforeABoxStays) {
+    platform::InjectKey(KeyCode::LeftShift, true);
+    platform::InjectKey(KeyCode::LeftAlt, true);
+    platform::InjectMouseButton(w, MouseButton::Left, true, 50, 60);
+    Pump();
+    ASSERT_LT(GetKeyState(VK_SHIFT), 0);
+    ASSERT_LT(GetKeyState(VK_LBUTTON), 0);
+    Log().clear();
+    Box([&] {
+        platform::InjectKey(KeyCode::LeftShift, true, true);
+        platform::InjectKey(KeyCode::LeftShift, false);
+        platform::InjectKey(KeyCode::F4, true);
+        platform::InjectMouseButton(w, MouseButton::Left, false, 50, 60);
+    });
+    platform::InjectKey(KeyCode::F4, false);
+    platform::InjectKey(KeyCode::LeftAlt, true, true);
+    platform::InjectKey(KeyCode::LeftAlt, false);
+    const std::vector<MSG> got = Pump();
+    // Shift goes up under Alt (a system key); Alt after another key is an
+    // ordinary key-up; its repeat after the box is input as any other.
+    EXPECT_EQ(Kinds(got), (std::vector<UINT>{WM_SYSKEYUP, WM_LBUTTONUP, WM_SYSKEYDOWN, WM_KEYUP}));
+    ASSERT_EQ(got.size(), 4u);
+    EXPECT_EQ(got[0].wParam, static_cast<WPARAM>(VK_SHIFT));
+    EXPECT_EQ(got[3].wParam, static_cast<WPARAM>(VK_MENU));
+    EXPECT_TRUE(IsWindow(w));
+    EXPECT_TRUE(Messages({WM_SYSCOMMAND, WM_CLOSE}).empty());
+    for (int vk : {VK_SHIFT, VK_LSHIFT, VK_MENU, VK_F4, VK_LBUTTON})
+        EXPECT_EQ(GetKeyState(vk) & 0x8000, 0) << vk;
+}
+
+// The clicks that close a box come between: a click after it is no double
+// click with one before it or one it took.
+TEST_F(Queue, AClickAfterABoxIsNoDoubleClick) {
+    platform::InjectMouseButton(w, MouseButton::Left, true, 50, 60);
+    platform::InjectMouseButton(w, MouseButton::Left, false, 50, 60);
+    Box([] {});
+    platform::InjectMouseButton(w, MouseButton::Left, true, 50, 60);
+    platform::InjectMouseButton(w, MouseButton::Left, false, 50, 60);
+    Box([&] {
+        platform::InjectMouseButton(w, MouseButton::Left, true, 50, 60);
+        platform::InjectMouseButton(w, MouseButton::Left, false, 50, 60);
+    });
+    platform::InjectMouseButton(w, MouseButton::Left, true, 50, 60);
+    platform::InjectMouseButton(w, MouseButton::Left, false, 50, 60);
+    EXPECT_EQ(Kinds(Pump()),
+              (std::vector<UINT>{WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDOWN,
+                                 WM_LBUTTONUP, WM_LBUTTONDOWN, WM_LBUTTONUP}));
+    // Without a box between, the pair is a double click.
+    platform::InjectMouseButton(w, MouseButton::Left, true, 50, 60);
+    platform::InjectMouseButton(w, MouseButton::Left, false, 50, 60);
+    EXPECT_EQ(Kinds(Pump()), (std::vector<UINT>{WM_LBUTTONDBLCLK, WM_LBUTTONUP}));
+}
+
+// A key held from before the box, read or not: its repeats while the box is
+// up add nothing to the key's repeat count.
+TEST_F(Queue, RepeatsWhileABoxIsUpAddNothingToAKeyOfBefore) {
+    platform::InjectKey(KeyCode::A, true);
+    Box([] {
+        platform::InjectKey(KeyCode::A, true, true);
+        platform::InjectKey(KeyCode::A, true, true);
+    });
+    platform::InjectKey(KeyCode::A, true, true);
+    platform::InjectKey(KeyCode::A, false);
+    const std::vector<MSG> got = Pump();
+    EXPECT_EQ(Kinds(got), (std::vector<UINT>{WM_KEYDOWN, WM_CHAR, WM_KEYDOWN, WM_CHAR, WM_KEYUP}));
+    ASSERT_EQ(got.size(), 5u);
+    EXPECT_EQ(got[0].lParam & 0xffff, 1);
+    EXPECT_EQ(got[2].lParam & 0xffff, 1);
+    EXPECT_NE(got[2].lParam & (1 << 30), 0);
+}
+
 } // namespace
 
 // The idle wait of a reader: on virtual time its owner thread moves the

@@ -8,6 +8,7 @@
 #include "platform/Types.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -209,6 +210,11 @@ void SetMessageBoxPolicy(BoxPolicy policy);
 // Scripted answers (IDOK, IDRETRY...), used in order; when they run out, or an
 // answer is not a button of the box, the first button answers.
 void ScriptMessageBoxAnswers(const std::vector<int>& answers);
+// Runs `action` on the box's thread while a box the policy answers is up,
+// before it answers: there a test gives the input a user gives the
+// program's windows during a box (which goes when the box returns, as a
+// modal box's owner takes none). Null: nothing runs.
+void WhileMessageBoxShown(std::function<void()> action);
 std::vector<BoxRecord> MessageBoxLog();
 void ClearMessageBoxLog();
 // The system's texts (boxes, reports) are Windows-1252 bytes: the same text

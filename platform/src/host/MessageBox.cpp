@@ -1,11 +1,15 @@
 // Message boxes: a real box where the host can show one, else the answer
-// policy. Every box is logged either way.
+// policy. Every box is logged either way. A box is modal: what the user did
+// to the program's windows while it was up goes when it returns.
+#include "../window/UserState.h"
 #include "HostBackend.h"
 #include "SessionParts.h"
 
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <mutex>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -16,6 +20,7 @@ struct BoxState {
     std::deque<int> script;
     std::vector<BoxRecord> log;
     int beeps = 0;
+    std::function<void()> whileShown;
 };
 
 BoxState& Boxes() {
@@ -87,6 +92,11 @@ void ScriptMessageBoxAnswers(const std::vector<int>& answers) {
     if (!answers.empty()) Boxes().policy = BoxPolicy::Scripted;
 }
 
+void WhileMessageBoxShown(std::function<void()> action) {
+    std::lock_guard<std::mutex> lock(Boxes().mutex);
+    Boxes().whileShown = std::move(action);
+}
+
 std::vector<BoxRecord> MessageBoxLog() {
     std::lock_guard<std::mutex> lock(Boxes().mutex);
     return Boxes().log;
@@ -111,11 +121,27 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     std::vector<int> buttons = BoxButtons(type);
     int answer = kBoxByPolicy;
     Host(); // a box may be the first thing a program shows
+    const uint64_t inputFrom = user::BeginBoxInput();
     if (IsHostThread())
         answer = Host().ShowMessageBox(owner, text ? text : "", shownCaption, type);
     else if (CurrentHost() == HostKind::Sdl)
         answer = kBoxNotShown; // only the thread that owns the windows can show one
     BoxState& b = Boxes();
+    if (answer != kBoxNotShown) {
+        if (answer == kBoxByPolicy) {
+            std::function<void()> whileShown;
+            {
+                std::lock_guard<std::mutex> lock(b.mutex);
+                whileShown = b.whileShown;
+            }
+            if (whileShown) whileShown();
+        }
+        // SDL's box blocks, and the program's windows get their events only
+        // when it is pumped: what the user did to them while the box was up
+        // comes in now, then goes with the rest.
+        if (IsHostThread()) Host().Pump();
+        user::DropBoxInput(inputFrom, owner);
+    }
     std::lock_guard<std::mutex> lock(b.mutex);
     if (answer == kBoxNotShown) {
         answer = UnseenAnswer(type, buttons);

@@ -9,6 +9,10 @@
 #include "platform/Clock.h"
 
 #include <cstdlib>
+#include <deque>
+#include <set>
+#include <thread>
+#include <vector>
 
 using namespace platform::user;
 
@@ -21,15 +25,59 @@ bool Down(const BYTE* keys, int vk) {
     return (keys[vk] & 0x80) != 0;
 }
 
+// What a press and its release are known by while the release of a press
+// a box dropped is awaited: a key by its scan code with 0x100 for the
+// extended ones (so the keypad and the cursor keys stay apart, whatever Num
+// Lock says in between), a mouse button by its virtual key above those.
+uint32_t KeyId(uint8_t scan, bool extended) {
+    return scan | (extended ? 0x100u : 0u);
+}
+uint32_t KeyId(LPARAM lParam) {
+    return static_cast<uint32_t>((static_cast<DWORD>(lParam) >> 16) & 0x1FF);
+}
+uint32_t ButtonId(int vk) {
+    return 0x200u + static_cast<uint32_t>(vk);
+}
+
+uint32_t KeyId(platform::KeyCode key) {
+    const platform::input::KeyInfo info = platform::input::LookupKey(static_cast<unsigned>(key));
+    return KeyId(info.scan, info.extended);
+}
+
+// The MK_ flags of what is held only by presses a box dropped: the program
+// never saw them go down, so its mouse messages do not say them held.
+// Mutex held.
+WPARAM FlagsOfDroppedPresses(const UserState& st) {
+    using platform::KeyCode;
+    if (st.pressesDropped.empty()) return 0;
+    const auto dropped = [&](uint32_t id) { return st.pressesDropped.count(id) != 0; };
+    // A modifier counts while one of its sides is held by a press the
+    // program saw.
+    const auto onlyDropped = [&](int leftVk, KeyCode left, int rightVk, KeyCode right) {
+        const uint32_t l = KeyId(left), r = KeyId(right);
+        return (dropped(l) || dropped(r)) && !(Down(st.asyncKeys, leftVk) && !dropped(l)) &&
+               !(Down(st.asyncKeys, rightVk) && !dropped(r));
+    };
+    WPARAM f = 0;
+    if (dropped(ButtonId(VK_LBUTTON))) f |= MK_LBUTTON;
+    if (dropped(ButtonId(VK_RBUTTON))) f |= MK_RBUTTON;
+    if (dropped(ButtonId(VK_MBUTTON))) f |= MK_MBUTTON;
+    if (onlyDropped(VK_LSHIFT, KeyCode::LeftShift, VK_RSHIFT, KeyCode::RightShift)) f |= MK_SHIFT;
+    if (onlyDropped(VK_LCONTROL, KeyCode::LeftCtrl, VK_RCONTROL, KeyCode::RightCtrl))
+        f |= MK_CONTROL;
+    return f;
+}
+
 WPARAM MouseKeyFlags() {
-    const BYTE* k = State().asyncKeys;
+    const UserState& st = State();
+    const BYTE* k = st.asyncKeys;
     WPARAM f = 0;
     if (Down(k, VK_LBUTTON)) f |= MK_LBUTTON;
     if (Down(k, VK_RBUTTON)) f |= MK_RBUTTON;
     if (Down(k, VK_MBUTTON)) f |= MK_MBUTTON;
     if (Down(k, VK_SHIFT)) f |= MK_SHIFT;
     if (Down(k, VK_CONTROL)) f |= MK_CONTROL;
-    return f;
+    return f & ~FlagsOfDroppedPresses(st);
 }
 
 // Sets the asynchronous state of a key; the generic modifier keys are down
@@ -54,6 +102,37 @@ void SetAsync(int vk, int sideVk, bool down) {
             k[vk] |= 0x80;
     } else {
         set(vk);
+    }
+}
+
+// Whether an input message that came while a box was up goes: every press
+// (a first press then waits for its release, which goes too; a repeat of a
+// key held from before the box leaves that key's release to come), a
+// release whose press went, characters and the wheel. Moves stay. Mutex held.
+bool DroppedAfterBox(UserState& st, const MSG& m) {
+    std::set<uint32_t>& dropped = st.pressesDropped;
+    switch (m.message) {
+        case WM_KEYDOWN:
+        case WM_SYSKEYDOWN:
+            if (!(m.lParam & (1 << 30))) dropped.insert(KeyId(m.lParam));
+            return true;
+        case WM_KEYUP:
+        case WM_SYSKEYUP: return dropped.erase(KeyId(m.lParam)) != 0;
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONDBLCLK: dropped.insert(ButtonId(VK_LBUTTON)); return true;
+        case WM_RBUTTONDOWN:
+        case WM_RBUTTONDBLCLK: dropped.insert(ButtonId(VK_RBUTTON)); return true;
+        case WM_MBUTTONDOWN:
+        case WM_MBUTTONDBLCLK: dropped.insert(ButtonId(VK_MBUTTON)); return true;
+        case WM_LBUTTONUP: return dropped.erase(ButtonId(VK_LBUTTON)) != 0;
+        case WM_RBUTTONUP: return dropped.erase(ButtonId(VK_RBUTTON)) != 0;
+        case WM_MBUTTONUP: return dropped.erase(ButtonId(VK_MBUTTON)) != 0;
+        case WM_CHAR:
+        case WM_SYSCHAR:
+        case WM_DEADCHAR:
+        case WM_SYSDEADCHAR:
+        case WM_MOUSEWHEEL: return true;
+        default: return false;
     }
 }
 
@@ -109,6 +188,9 @@ void InjectMouseButton(HWND window, MouseButton button, bool down, int x, int y)
                         {VK_MBUTTON, WM_MBUTTONDOWN, WM_MBUTTONUP, WM_MBUTTONDBLCLK}};
         const auto& b = kButtons[static_cast<int>(button)];
         SetAsync(b.vk, 0, down);
+        // The release of a press a box dropped goes too; a press means its
+        // release went unseen.
+        if (st.pressesDropped.erase(ButtonId(b.vk)) && !down) return;
         if (!target) return;
         UINT msg = down ? b.down : b.up;
         uint32_t now = ClockNow();
@@ -179,6 +261,19 @@ void InjectKey(KeyCode key, bool down, bool repeat) {
     } else if (down) {
         st.altAlone = false;
     }
+    // A key whose press a box dropped: its repeats and its release go too
+    // (its characters with them). A press that is no repeat means its
+    // release went unseen: it counts again.
+    st.lastKeyDropped = false;
+    auto dropped = st.pressesDropped.find(KeyId(info.scan, info.extended));
+    if (dropped != st.pressesDropped.end()) {
+        if (down && wasDown) {
+            st.lastKeyDropped = true;
+            return;
+        }
+        st.pressesDropped.erase(dropped);
+        if (!down) return;
+    }
     WindowPtr target = FindLocked(st.focus);
     if (!target) {
         target = FindLocked(st.active);
@@ -194,8 +289,10 @@ void InjectKey(KeyCode key, bool down, bool repeat) {
     lParam = static_cast<LPARAM>(static_cast<DWORD>(lParam));
     if (down && repeat) {
         // Repeats not read yet pile up in one message's repeat count.
+        // Not into a key of before the latest box: what came while it was
+        // up must not add to that key's count.
         auto q = QueueLocked(target->thread);
-        if (!q->messages.empty()) {
+        if (!q->messages.empty() && q->messages.back().seq >= st.boxInputFrom) {
             MSG& last = q->messages.back().msg;
             if (last.hwnd == target->handle && last.message == msg && last.wParam == info.vk &&
                 (last.lParam & (1 << 30)) && (last.lParam & 0xffff) < 0xffff) {
@@ -222,6 +319,7 @@ void InjectText(const char* utf8) {
     if (text.empty()) return;
     auto& st = State();
     std::lock_guard<std::mutex> lock(st.mutex);
+    if (st.lastKeyDropped) return; // typed by a key that went
     WindowPtr target = FindLocked(st.focus);
     if (!target) return;
     auto q = QueueLocked(target->thread);
@@ -328,6 +426,42 @@ void ResetSystemCommandCounts() {
     State().screenSaverStarts = 0;
     State().monitorPowerChanges = 0;
 }
+
+namespace user {
+
+uint64_t BeginBoxInput() {
+    auto& st = State();
+    std::lock_guard<std::mutex> lock(st.mutex);
+    st.boxInputFrom = st.nextSeq;
+    return st.boxInputFrom;
+}
+
+void DropBoxInput(uint64_t from, HWND owner) {
+    auto& st = State();
+    std::lock_guard<std::mutex> lock(st.mutex);
+    const std::thread::id self = std::this_thread::get_id();
+    std::vector<std::shared_ptr<ThreadQueue>> queues{QueueLocked(self)};
+    if (WindowPtr w = FindLocked(owner))
+        if (w->thread != self) queues.push_back(QueueLocked(w->thread));
+    for (const auto& q : queues) {
+        // In order: a release goes when its press went before it.
+        std::deque<QueuedMessage> kept;
+        for (QueuedMessage& m : q->messages) {
+            const bool came = m.input && m.seq >= from;
+            if (came && DroppedAfterBox(st, m.msg)) continue;
+            // A mouse message that stays does not say held what went down
+            // while the box was up.
+            if (came && m.msg.message >= WM_MOUSEFIRST && m.msg.message <= WM_MOUSELAST)
+                m.msg.wParam &= ~FlagsOfDroppedPresses(st);
+            kept.push_back(std::move(m));
+        }
+        q->messages.swap(kept);
+    }
+    // The clicks on the box came between: the next click starts a pair.
+    st.lastDownWindow = nullptr;
+}
+
+} // namespace user
 
 } // namespace platform
 

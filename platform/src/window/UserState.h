@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -159,6 +160,13 @@ struct UserState {
     UINT lastDownMessage = 0;
     uint32_t lastDownTime = 0;
     POINT lastDownPoint{};
+    // Message boxes: where the input of the latest box's time begins (its
+    // sequence number), the presses a box dropped whose release has not
+    // come yet (by KeyId and ButtonId of Input.cpp), and whether the last
+    // key went that way (its characters go with it).
+    uint64_t boxInputFrom = 0;
+    std::set<uint32_t> pressesDropped;
+    bool lastKeyDropped = false;
     // Screen saver and monitor power requests the default procedure let pass.
     int screenSaverStarts = 0;
     int monitorPowerChanges = 0;
@@ -196,6 +204,17 @@ POINT ClientOrigin(const WindowPtr& w);
 void PostInput(const WindowPtr& w, UINT msg, WPARAM wParam, LPARAM lParam, BYTE sideKey);
 // Posts to a window's thread queue; with `front` it goes ahead of the rest.
 bool PostLocked(const WindowPtr& w, UINT msg, WPARAM wParam, LPARAM lParam, bool front);
+
+// Message boxes (Input.cpp). A modal box's owner takes no input while the
+// box is up: what reached the windows meanwhile goes when it returns.
+// The sequence number the box's time begins with; call as a box opens.
+uint64_t BeginBoxInput();
+// Drops from the queues of the calling thread and of `owner`'s the presses
+// queued since `from` (key downs, characters, button downs and double
+// clicks, the wheel) and the releases whose press went, now or when they
+// come; releases of what was held before, moves and everything posted stay.
+// A click after the box is no double click with one before it.
+void DropBoxInput(uint64_t from, HWND owner);
 
 // Activation and focus (Activation.cpp).
 void ActivateWindow(HWND hwnd, int how);
