@@ -598,7 +598,9 @@ TEST_F(Queue, TheReleaseOfAPressABoxTookGoesToo) {
     platform::InjectMouseButton(w, MouseButton::Left, false, 55, 60);
     got = Pump();
     EXPECT_EQ(Kinds(got), (std::vector<UINT>{WM_MOUSEMOVE}));
-    if (!got.empty()) EXPECT_EQ(got[0].wParam, 0u);
+    if (!got.empty()) {
+        EXPECT_EQ(got[0].wParam, 0u);
+    }
     EXPECT_TRUE(IsWindow(w));
     for (int vk : {VK_RETURN, VK_SHIFT, VK_MENU, VK_LMENU, VK_F4, VK_LBUTTON}) {
         EXPECT_EQ(GetKeyState(vk) & 0x8000, 0) << vk;
@@ -617,7 +619,9 @@ TEST_F(Queue, TheReleaseOfAPressABoxTookGoesToo) {
     EXPECT_EQ(Kinds(got),
               (std::vector<UINT>{WM_KEYDOWN, WM_CHAR, WM_KEYUP, WM_KEYDOWN, WM_CHAR, WM_KEYUP,
                                  WM_KEYDOWN, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_KEYUP}));
-    if (got.size() == 10u) EXPECT_EQ(got[7].wParam, static_cast<WPARAM>(MK_LBUTTON | MK_SHIFT));
+    if (got.size() == 10u) {
+        EXPECT_EQ(got[7].wParam, static_cast<WPARAM>(MK_LBUTTON | MK_SHIFT));
+    }
 }
 
 // What was held before the box: its repeats while the box is up go, its
