@@ -522,6 +522,79 @@ TEST_F(Control, AHeldButtonsRepeatsOnAnotherControlDoNotSplitADoubleClick) {
     p.Detach();
 }
 
+// The word each press brings to the hooks of both buttons and to the own
+// handlers, one digit a press.
+struct BothButtons : Box {
+    BothButtons() { SetStyle(stCountPresses | stHandleClicks); }
+    void OnLeftDown(TEvent* e) override { hooks += char('0' + e->data[mwDoubleClick]); }
+    void OnRightDown(TEvent* e) override { hooks += char('0' + e->data[mwDoubleClick]); }
+    int Heard(TObject*, TEvent* e) {
+        handlers += char('0' + e->data[mwDoubleClick]);
+        return 0;
+    }
+    // Shown with its handlers (a hidden control's go with it).
+    void ShowListening(TControl* parent) {
+        Show(parent);
+        Add<BothButtons, &BothButtons::Heard>(evLeftDown, this);
+        Add<BothButtons, &BothButtons::Heard>(evRightDown, this);
+    }
+    std::string hooks, handlers;
+};
+
+// Two quick presses of either button pair on the control they both land on:
+// one hidden and shown again between them is still that control, and a press
+// it swallowed while disabled was a press on it. A pair split over two
+// controls is two single presses. The own handlers hear what the hook heard.
+TEST_F(Control, PressesOfEitherButtonPairOnTheControlTheyLandOn) {
+    enum class Between { Nothing, AnotherControl, HiddenAndShownAgain, Enabled };
+    const struct {
+        const char* name;
+        MouseButton button;
+        Between between;
+        const char* heard; // by the control under the second press
+    } cases[] = {
+        {"left", MouseButton::Left, Between::Nothing, "01"},
+        {"right", MouseButton::Right, Between::Nothing, "01"},
+        {"right, over two controls", MouseButton::Right, Between::AnotherControl, "0"},
+        {"left, hidden and shown again", MouseButton::Left, Between::HiddenAndShownAgain, "01"},
+        {"left, the first swallowed", MouseButton::Left, Between::Enabled, "1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BothButtons p, q;
+        p.SetRect(100, 100, 50, 50);
+        q.SetRect(100, 100, 50, 50);
+        p.ShowListening(&root);
+        if (c.between == Between::Enabled) p.SetEnabled(false);
+        Frame();
+        MoveTo(120, 120);
+        const auto press = [&] {
+            platform::InjectMouseButton(Window(), c.button, true, 120, 120);
+            platform::InjectMouseButton(Window(), c.button, false, 120, 120);
+            Route();
+        };
+        platform::ClockAdvance(1000);
+        press();
+        if (c.between == Between::AnotherControl) q.ShowListening(&root);
+        if (c.between == Between::HiddenAndShownAgain) {
+            p.Hide();
+            p.ShowListening(&root);
+        }
+        if (c.between == Between::Enabled) p.SetEnabled(true);
+        Frame();
+        platform::ClockAdvance(50);
+        press();
+        BothButtons& second = c.between == Between::AnotherControl ? q : p;
+        EXPECT_EQ(second.hooks, c.heard);
+        EXPECT_EQ(second.handlers, c.heard);
+        if (c.between == Between::AnotherControl) {
+            EXPECT_EQ(p.hooks, "0");
+        }
+        q.Detach();
+        p.Detach();
+    }
+}
+
 } // namespace
 
 // Rule by rule checks of the control: defaults and setters, hit testing,
