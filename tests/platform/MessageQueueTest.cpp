@@ -697,6 +697,92 @@ TEST_F(Queue, RepeatsWhileABoxIsUpAddNothingToAKeyOfBefore) {
     EXPECT_NE(got[2].lParam & (1 << 30), 0);
 }
 
+// A mouse message that came while a box was up says Shift or Ctrl held only
+// when a side the program saw go down was: not when the side held then went
+// with the box, whatever the other side did later in the box.
+TEST_F(Queue, AMoveAtABoxSaysHeldOnlyTheModifiersSeen) {
+    const struct {
+        KeyCode first, second;
+        WPARAM flag;
+    } cases[] = {{KeyCode::RightShift, KeyCode::LeftShift, MK_SHIFT},
+                 {KeyCode::LeftCtrl, KeyCode::RightCtrl, MK_CONTROL}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.flag);
+        Box([&] {
+            platform::InjectKey(c.first, true);
+            platform::InjectMouseMove(w, 50, 46);
+            platform::InjectKey(c.second, true);
+        });
+        const std::vector<MSG> got = Pump();
+        ASSERT_EQ(Kinds(got), (std::vector<UINT>{WM_MOUSEMOVE}));
+        EXPECT_EQ(got[0].wParam & c.flag, 0u);
+        platform::InjectKey(c.first, false);
+        platform::InjectKey(c.second, false);
+        platform::InjectMouseMove(w, 30, 40);
+        EXPECT_EQ(Kinds(Pump()), (std::vector<UINT>{WM_MOUSEMOVE}));
+    }
+    // The side held then was pressed at an earlier box, and let go before
+    // this one returned.
+    Box([] { platform::InjectKey(KeyCode::LeftShift, true); });
+    Box([&] {
+        platform::InjectKey(KeyCode::RightShift, true);
+        platform::InjectMouseMove(w, 50, 46);
+        platform::InjectKey(KeyCode::LeftShift, false);
+    });
+    platform::InjectKey(KeyCode::RightShift, false);
+    const std::vector<MSG> got = Pump();
+    ASSERT_EQ(Kinds(got), (std::vector<UINT>{WM_MOUSEMOVE}));
+    EXPECT_EQ(got[0].wParam & MK_SHIFT, 0u);
+}
+
+// A box another thread shows for a window of this one: the window's input
+// of its time goes as well, from the queue of the window's thread.
+TEST_F(Queue, ABoxOfAnotherThreadDropsItsOwnersInput) {
+    std::thread other([&] {
+        Box(
+            [&] {
+                platform::InjectKey(KeyCode::Return, true);
+                platform::InjectKey(KeyCode::Return, false);
+                platform::InjectMouseButton(w, MouseButton::Left, true, 50, 60);
+                platform::InjectMouseButton(w, MouseButton::Left, false, 50, 60);
+            },
+            w);
+    });
+    other.join();
+    EXPECT_EQ(Kinds(Pump()), (std::vector<UINT>{WM_MOUSEMOVE}));
+}
+
+// A box shown while another is up (here by what runs during the outer one):
+// what came during either goes, and a key let go and pressed again during
+// the inner one, first pressed during the outer one, sends no release when
+// it goes up after both: the program never saw it go down.
+TEST_F(Queue, ABoxOverABoxDropsWithIt) {
+    int shown = 0;
+    platform::WhileMessageBoxShown([&] {
+        if (++shown == 1) {
+            platform::InjectKey(KeyCode::A, true);
+            platform::InjectText("a");
+            MessageBoxA(w, "inner", "Script Error!", MB_ABORTRETRYIGNORE | MB_ICONSTOP);
+            platform::InjectKey(KeyCode::B, true);
+            platform::InjectMouseButton(w, MouseButton::Left, true, 10, 10);
+        } else {
+            platform::InjectKey(KeyCode::A, false);
+            platform::InjectKey(KeyCode::A, true);
+            platform::InjectText("a");
+            platform::InjectMouseButton(w, MouseButton::Right, true, 10, 10);
+        }
+    });
+    MessageBoxA(nullptr, "outer", "Script Error!", MB_OKCANCEL);
+    platform::WhileMessageBoxShown(nullptr);
+    platform::InjectKey(KeyCode::A, false);
+    platform::InjectKey(KeyCode::B, false);
+    platform::InjectMouseButton(w, MouseButton::Left, false, 10, 10);
+    platform::InjectMouseButton(w, MouseButton::Right, false, 10, 10);
+    EXPECT_EQ(Kinds(Pump()), (std::vector<UINT>{WM_MOUSEMOVE}));
+    for (int vk : {int('A'), int('B'), VK_LBUTTON, VK_RBUTTON})
+        EXPECT_EQ(GetKeyState(vk) & 0x8000, 0) << vk;
+}
+
 } // namespace
 
 // The idle wait of a reader: on virtual time its owner thread moves the

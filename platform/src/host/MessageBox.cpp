@@ -140,8 +140,8 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
         // when it is pumped: what the user did to them while the box was up
         // comes in now, then goes with the rest.
         if (IsHostThread()) Host().Pump();
-        user::DropBoxInput(inputFrom, owner);
     }
+    user::EndBoxInput(inputFrom, owner, answer != kBoxNotShown);
     std::lock_guard<std::mutex> lock(b.mutex);
     if (answer == kBoxNotShown) {
         answer = UnseenAnswer(type, buttons);

@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <deque>
+#include <iterator>
 #include <set>
 #include <thread>
 #include <vector>
@@ -44,27 +45,51 @@ uint32_t KeyId(platform::KeyCode key) {
     return KeyId(info.scan, info.extended);
 }
 
-// The MK_ flags of what is held only by presses a box dropped: the program
-// never saw them go down, so its mouse messages do not say them held.
-// Mutex held.
-WPARAM FlagsOfDroppedPresses(const UserState& st) {
-    using platform::KeyCode;
+// The sides of the modifiers a mouse message's flags speak for, left and
+// right Shift, then left and right Ctrl, as bits of HeldSides.
+struct Side {
+    int vk;
+    platform::KeyCode key;
+};
+constexpr Side kSides[] = {{VK_LSHIFT, platform::KeyCode::LeftShift},
+                           {VK_RSHIFT, platform::KeyCode::RightShift},
+                           {VK_LCONTROL, platform::KeyCode::LeftCtrl},
+                           {VK_RCONTROL, platform::KeyCode::RightCtrl}};
+
+// The sides held now; with `seen`, only those held by a press the program
+// saw (not one a box dropped whose release is still to come). Mutex held.
+BYTE HeldSides(const UserState& st, bool seen) {
+    BYTE sides = 0;
+    for (size_t i = 0; i < std::size(kSides); ++i)
+        if (Down(st.asyncKeys, kSides[i].vk) &&
+            !(seen && st.pressesDropped.count(KeyId(kSides[i].key))))
+            sides |= static_cast<BYTE>(1u << i);
+    return sides;
+}
+
+// The MK_ flags of what is held only by presses a box dropped, of a mouse
+// message made while `sides` were held: the program never saw them go down,
+// so its mouse messages do not say them held. Mutex held.
+WPARAM FlagsOfDroppedPresses(const UserState& st, BYTE sides) {
     if (st.pressesDropped.empty()) return 0;
     const auto dropped = [&](uint32_t id) { return st.pressesDropped.count(id) != 0; };
     // A modifier counts while one of its sides is held by a press the
     // program saw.
-    const auto onlyDropped = [&](int leftVk, KeyCode left, int rightVk, KeyCode right) {
-        const uint32_t l = KeyId(left), r = KeyId(right);
-        return (dropped(l) || dropped(r)) && !(Down(st.asyncKeys, leftVk) && !dropped(l)) &&
-               !(Down(st.asyncKeys, rightVk) && !dropped(r));
+    const auto onlyDropped = [&](size_t left) {
+        bool held = false;
+        for (size_t i = left; i < left + 2; ++i) {
+            if (!(sides & (1u << i))) continue;
+            if (!dropped(KeyId(kSides[i].key))) return false;
+            held = true;
+        }
+        return held;
     };
     WPARAM f = 0;
     if (dropped(ButtonId(VK_LBUTTON))) f |= MK_LBUTTON;
     if (dropped(ButtonId(VK_RBUTTON))) f |= MK_RBUTTON;
     if (dropped(ButtonId(VK_MBUTTON))) f |= MK_MBUTTON;
-    if (onlyDropped(VK_LSHIFT, KeyCode::LeftShift, VK_RSHIFT, KeyCode::RightShift)) f |= MK_SHIFT;
-    if (onlyDropped(VK_LCONTROL, KeyCode::LeftCtrl, VK_RCONTROL, KeyCode::RightCtrl))
-        f |= MK_CONTROL;
+    if (onlyDropped(0)) f |= MK_SHIFT;
+    if (onlyDropped(2)) f |= MK_CONTROL;
     return f;
 }
 
@@ -77,7 +102,12 @@ WPARAM MouseKeyFlags() {
     if (Down(k, VK_MBUTTON)) f |= MK_MBUTTON;
     if (Down(k, VK_SHIFT)) f |= MK_SHIFT;
     if (Down(k, VK_CONTROL)) f |= MK_CONTROL;
-    return f & ~FlagsOfDroppedPresses(st);
+    return f & ~FlagsOfDroppedPresses(st, HeldSides(st, false));
+}
+
+// Posts a mouse message with the sides its flags speak for. Mutex held.
+void PostMouse(const WindowPtr& target, UINT msg, WPARAM wParam, LPARAM lParam) {
+    PostInput(target, msg, wParam, lParam, 0, HeldSides(State(), true));
 }
 
 // Sets the asynchronous state of a key; the generic modifier keys are down
@@ -167,7 +197,7 @@ void InjectMouseMove(HWND window, int x, int y) {
     std::lock_guard<std::mutex> lock(State().mutex);
     POINT screen, client;
     WindowPtr target = MouseTarget(window, x, y, &screen, &client);
-    if (target) PostInput(target, WM_MOUSEMOVE, MouseKeyFlags(), MAKELPARAM(client.x, client.y), 0);
+    if (target) PostMouse(target, WM_MOUSEMOVE, MouseKeyFlags(), MAKELPARAM(client.x, client.y));
 }
 
 void InjectMouseButton(HWND window, MouseButton button, bool down, int x, int y) {
@@ -179,7 +209,7 @@ void InjectMouseButton(HWND window, MouseButton button, bool down, int x, int y)
         POINT screen, client;
         WindowPtr target = MouseTarget(window, x, y, &screen, &client);
         if (target && (before.x != screen.x || before.y != screen.y))
-            PostInput(target, WM_MOUSEMOVE, MouseKeyFlags(), MAKELPARAM(client.x, client.y), 0);
+            PostMouse(target, WM_MOUSEMOVE, MouseKeyFlags(), MAKELPARAM(client.x, client.y));
         static const struct {
             int vk;
             UINT down, up, dbl;
@@ -215,7 +245,7 @@ void InjectMouseButton(HWND window, MouseButton button, bool down, int x, int y)
             if (top && (st.active != top->handle || !st.appActive)) activate = top->handle;
         }
         if (!activate)
-            PostInput(target, msg, MouseKeyFlags(), MAKELPARAM(client.x, client.y), 0);
+            PostMouse(target, msg, MouseKeyFlags(), MAKELPARAM(client.x, client.y));
         else {
             // The click activates the window first, then arrives.
             QueuedMessage m;
@@ -223,6 +253,7 @@ void InjectMouseButton(HWND window, MouseButton button, bool down, int x, int y)
                         screen};
             m.seq = st.nextSeq++;
             m.input = true;
+            m.heldSides = HeldSides(st, true);
             QueueLocked(target->thread)->messages.push_back(std::move(m));
         }
     }
@@ -234,8 +265,8 @@ void InjectMouseWheel(HWND, int delta) {
     WindowPtr target = FindLocked(State().focus);
     if (!target) return;
     POINT p = CursorPos();
-    PostInput(target, WM_MOUSEWHEEL, MAKEWPARAM(MouseKeyFlags(), delta * 120), MAKELPARAM(p.x, p.y),
-              0);
+    PostMouse(target, WM_MOUSEWHEEL, MAKEWPARAM(MouseKeyFlags(), delta * 120),
+              MAKELPARAM(p.x, p.y));
 }
 
 void InjectKey(KeyCode key, bool down, bool repeat) {
@@ -433,13 +464,21 @@ uint64_t BeginBoxInput() {
     auto& st = State();
     std::lock_guard<std::mutex> lock(st.mutex);
     st.boxInputFrom = st.nextSeq;
-    return st.boxInputFrom;
+    // A box over another goes with it: what came since the outer one opened
+    // goes as the inner one returns, or a release the inner one saw come
+    // would stay while the outer one drops its press.
+    UserState::OpenBoxes& open = st.openBoxes[std::this_thread::get_id()];
+    if (open.depth++ == 0) open.from = st.nextSeq;
+    return open.from;
 }
 
-void DropBoxInput(uint64_t from, HWND owner) {
+void EndBoxInput(uint64_t from, HWND owner, bool shown) {
     auto& st = State();
     std::lock_guard<std::mutex> lock(st.mutex);
     const std::thread::id self = std::this_thread::get_id();
+    auto open = st.openBoxes.find(self);
+    if (open != st.openBoxes.end() && --open->second.depth <= 0) st.openBoxes.erase(open);
+    if (!shown) return;
     std::vector<std::shared_ptr<ThreadQueue>> queues{QueueLocked(self)};
     if (WindowPtr w = FindLocked(owner))
         if (w->thread != self) queues.push_back(QueueLocked(w->thread));
@@ -452,7 +491,7 @@ void DropBoxInput(uint64_t from, HWND owner) {
             // A mouse message that stays does not say held what went down
             // while the box was up.
             if (came && m.msg.message >= WM_MOUSEFIRST && m.msg.message <= WM_MOUSELAST)
-                m.msg.wParam &= ~FlagsOfDroppedPresses(st);
+                m.msg.wParam &= ~FlagsOfDroppedPresses(st, m.heldSides);
             kept.push_back(std::move(m));
         }
         q->messages.swap(kept);

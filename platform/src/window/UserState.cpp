@@ -126,11 +126,13 @@ bool PostLocked(const WindowPtr& w, UINT msg, WPARAM wParam, LPARAM lParam, bool
     return true;
 }
 
-void PostInput(const WindowPtr& w, UINT msg, WPARAM wParam, LPARAM lParam, BYTE sideKey) {
+void PostInput(const WindowPtr& w, UINT msg, WPARAM wParam, LPARAM lParam, BYTE sideKey,
+               BYTE heldSides) {
     auto q = QueueLocked(w->thread);
     QueuedMessage m;
     m.msg = MSG{w->handle, msg, wParam, lParam, ClockNow(), CursorPos()};
     m.sideKey = sideKey;
+    m.heldSides = heldSides;
     m.input = true;
     m.seq = State().nextSeq++;
     q->messages.push_back(std::move(m));

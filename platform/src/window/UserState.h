@@ -90,6 +90,10 @@ struct QueuedMessage {
     // Key messages: the side-specific key (VK_LSHIFT...) whose state changes
     // when the message is read.
     BYTE sideKey = 0;
+    // Mouse messages: the sides of Shift and Ctrl its flags say held, those
+    // held by presses no box had dropped as it came (HeldSides of
+    // Input.cpp): a box that drops the presses of all of them takes the flag.
+    BYTE heldSides = 0;
     // Input from the host (keys, mouse): read only after the posted messages.
     bool input = false;
     // Text a host typed with this key-down (cp1252), used by TranslateMessage.
@@ -167,6 +171,13 @@ struct UserState {
     uint64_t boxInputFrom = 0;
     std::set<uint32_t> pressesDropped;
     bool lastKeyDropped = false;
+    // The boxes up on each thread (a box shown while another is up nests)
+    // and where the input of the outermost one's time begins.
+    struct OpenBoxes {
+        int depth = 0;
+        uint64_t from = 0;
+    };
+    std::map<std::thread::id, OpenBoxes> openBoxes;
     // Screen saver and monitor power requests the default procedure let pass.
     int screenSaverStarts = 0;
     int monitorPowerChanges = 0;
@@ -201,20 +212,23 @@ RECT ClientRectScreen(const Window& w); // client area in screen coordinates
 POINT ClientOrigin(const WindowPtr& w);
 
 // Posts an input message to the queue of the window's thread, stamped now.
-void PostInput(const WindowPtr& w, UINT msg, WPARAM wParam, LPARAM lParam, BYTE sideKey);
+void PostInput(const WindowPtr& w, UINT msg, WPARAM wParam, LPARAM lParam, BYTE sideKey,
+               BYTE heldSides = 0);
 // Posts to a window's thread queue; with `front` it goes ahead of the rest.
 bool PostLocked(const WindowPtr& w, UINT msg, WPARAM wParam, LPARAM lParam, bool front);
 
 // Message boxes (Input.cpp). A modal box's owner takes no input while the
 // box is up: what reached the windows meanwhile goes when it returns.
-// The sequence number the box's time begins with; call as a box opens.
+// The sequence number the box's time begins with: the outermost box's, when
+// the calling thread shows one over another. Call as a box opens.
 uint64_t BeginBoxInput();
-// Drops from the queues of the calling thread and of `owner`'s the presses
-// queued since `from` (key downs, characters, button downs and double
-// clicks, the wheel) and the releases whose press went, now or when they
-// come; releases of what was held before, moves and everything posted stay.
-// A click after the box is no double click with one before it.
-void DropBoxInput(uint64_t from, HWND owner);
+// Call as the box returns. When it was `shown`, drops from the queues of the
+// calling thread and of `owner`'s the presses queued since `from` (key
+// downs, characters, button downs and double clicks, the wheel) and the
+// releases whose press went, now or when they come; releases of what was
+// held before, moves and everything posted stay. A click after the box is
+// no double click with one before it.
+void EndBoxInput(uint64_t from, HWND owner, bool shown);
 
 // Activation and focus (Activation.cpp).
 void ActivateWindow(HWND hwnd, int how);
